@@ -1,0 +1,11 @@
+// The decoder library's exported entry points, by the names programs bind.
+#pragma once
+
+#include "lti/lti_dsdk.h"
+
+#define LTI_DSDK_LIBRARY_NAME "liblti_dsdk.so"
+
+extern "C" {
+LizardTech::MrSIDImageReader* lti_dsdk_create_reader();
+LizardTech::lt_uint32 lti_dsdk_num_bytes(int dataType);
+}

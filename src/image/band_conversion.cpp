@@ -1,0 +1,164 @@
+// Band planes to RGBA. At most the first four bands take part. The first rule
+// that applies chooses the pixel:
+//   8-bit RGB and RGBA copy their bands (ranges ignored);
+//   unscaled (8-bit with other band counts, or no range): the most significant
+//     byte of each sample, grey for one or two bands, alpha from band 1 only
+//     for 8-bit two-band images;
+//   scaled: (v - min) * 255 / (max - min), clamped to [0, 255], rounded half
+//     up; float samples (types 7, 8) that are NaN or infinite count as the
+//     band's minimum, integer samples are unsigned from their first four bytes.
+#include "image/mrsid_image.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr int kFloat32Type = 7;
+constexpr int kFloat64Type = 8;
+// Above this many pixels a 16-bit band is scaled through a table of every sample value.
+constexpr std::uint64_t kTableThreshold = 65536;
+
+inline std::uint8_t scaleToByte(double v, double min, double max) {
+  double x = (v - min) * 255.0 / (max - min);
+  x = x > 0 ? x : 0.0;  // also maps NaN to 0
+  x = x < 255.0 ? x : 255.0;
+  return static_cast<std::uint8_t>(x + 0.5);
+}
+
+// Reads sample i of a plane as a double by the scaled rules.
+class SampleReader {
+ public:
+  SampleReader(const std::uint8_t* plane, std::uint8_t bytes, int dataType, double min)
+      : m_plane(plane), m_bytes(bytes), m_min(min),
+        m_kind(dataType == kFloat32Type && bytes >= 4   ? Kind::Float32
+               : dataType == kFloat64Type && bytes >= 8 ? Kind::Float64
+                                                        : Kind::Unsigned) {}
+
+  double operator()(std::uint64_t i) const {
+    const std::uint8_t* p = m_plane + i * m_bytes;
+    switch (m_kind) {
+      case Kind::Float32: {
+        float f;
+        std::memcpy(&f, p, sizeof f);
+        return std::isfinite(f) ? static_cast<double>(f) : m_min;
+      }
+      case Kind::Float64: {
+        double d;
+        std::memcpy(&d, p, sizeof d);
+        return std::isfinite(d) ? d : m_min;
+      }
+      case Kind::Unsigned:
+        break;
+    }
+    std::uint32_t v = 0;
+    for (unsigned k = 0, n = std::min<unsigned>(m_bytes, 4); k < n; ++k) v |= static_cast<std::uint32_t>(p[k]) << (8 * k);
+    return static_cast<double>(v);
+  }
+
+ private:
+  enum class Kind { Float32, Float64, Unsigned };
+  const std::uint8_t* m_plane;  // band plane, samples of m_bytes bytes
+  std::uint8_t m_bytes;         // bytes per sample
+  double m_min;                 // stands in for non-finite float samples
+  Kind m_kind;                  // how a sample is read
+};
+
+bool isFloatSample(int dataType, std::uint8_t bytes) {
+  return (dataType == kFloat32Type && bytes >= 4) || (dataType == kFloat64Type && bytes >= 8);
+}
+
+// Every 16-bit sample value scaled once; null when the table cannot be had.
+std::unique_ptr<std::uint8_t[]> makeScaleTable(double min, double max) {
+  std::unique_ptr<std::uint8_t[]> table(new (std::nothrow) std::uint8_t[65536]);
+  if (table)
+    for (std::uint32_t v = 0; v < 65536; ++v) table[v] = scaleToByte(v, min, max);
+  return table;
+}
+
+// Byte j of each output pixel from the per-band byte rows `x` (null: the constant 255).
+void interleave(const std::array<const std::uint8_t*, 4>& x, std::uint64_t n, std::size_t stride, std::uint8_t* rgba) {
+  for (int c = 0; c < 4; ++c) {
+    std::uint8_t* dst = rgba + c;
+    if (x[c] == nullptr) {
+      for (std::uint64_t i = 0; i < n; ++i) dst[4 * i] = 255;
+    } else {
+      const std::uint8_t* src = x[c];
+      for (std::uint64_t i = 0; i < n; ++i) dst[4 * i] = src[i * stride];
+    }
+  }
+}
+
+}  // namespace
+
+void bandsToRgba(const std::uint8_t* const* planes, std::uint16_t numBands, std::uint8_t bytesPerSample,
+                 std::uint32_t width, std::uint32_t height, std::uint8_t* rgba, int dataType, const double* bandMin,
+                 const double* bandMax) {
+  const std::uint64_t n = static_cast<std::uint64_t>(width) * height;
+  const unsigned B = numBands, S = bytesPerSample;
+  if (n == 0) return;
+  if (B == 0 || S == 0) {
+    std::memset(rgba, 0, n * 4);
+    return;
+  }
+
+  if (S == 1 && (B == 3 || B == 4)) {
+    const std::uint8_t *r = planes[0], *g = planes[1], *b = planes[2], *a = B == 4 ? planes[3] : nullptr;
+    if (a != nullptr) {
+      for (std::uint64_t i = 0; i < n; ++i) {
+        std::uint8_t* px = rgba + 4 * i;
+        px[0] = r[i], px[1] = g[i], px[2] = b[i], px[3] = a[i];
+      }
+    } else {
+      for (std::uint64_t i = 0; i < n; ++i) {
+        std::uint8_t* px = rgba + 4 * i;
+        px[0] = r[i], px[1] = g[i], px[2] = b[i], px[3] = 255;
+      }
+    }
+    return;
+  }
+
+  const bool ranged = bandMin != nullptr && bandMax != nullptr;
+  if (S == 1 || !ranged) {
+    // The most significant byte of each little-endian sample.
+    const std::size_t offset = S - 1;
+    auto band = [&](unsigned j) { return planes[j] + offset; };
+    std::array<const std::uint8_t*, 4> x{};
+    if (B >= 3) x = {band(0), band(1), band(2), B >= 4 ? band(3) : nullptr};
+    else if (B == 2 && S == 1) x = {band(0), band(0), band(0), band(1)};
+    else x = {band(0), band(0), band(0), nullptr};
+    interleave(x, n, S, rgba);
+    return;
+  }
+
+  // Scaled, a chunk of pixels at a time so that no large buffer is needed.
+  constexpr std::size_t kChunk = 4096;
+  const unsigned taking = std::min(B, 4u);
+  std::array<std::unique_ptr<std::uint8_t[]>, 4> tables;
+  if (S == 2 && !isFloatSample(dataType, bytesPerSample) && n >= kTableThreshold)
+    for (unsigned j = 0; j < taking; ++j) tables[j] = makeScaleTable(bandMin[j], bandMax[j]);
+
+  std::uint8_t chunk[4][kChunk];
+  std::array<const std::uint8_t*, 4> x{};
+  if (B >= 3) x = {chunk[0], chunk[1], chunk[2], B >= 4 ? chunk[3] : nullptr};
+  else if (B == 2) x = {chunk[0], chunk[0], chunk[0], chunk[1]};
+  else x = {chunk[0], chunk[0], chunk[0], nullptr};
+
+  for (std::uint64_t base = 0; base < n; base += kChunk) {
+    const std::size_t len = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, n - base));
+    for (unsigned j = 0; j < taking; ++j) {
+      if (tables[j]) {
+        const std::uint8_t* p = planes[j] + 2 * base;
+        for (std::size_t k = 0; k < len; ++k) chunk[j][k] = tables[j][p[2 * k] | (p[2 * k + 1] << 8)];
+      } else {
+        const SampleReader read(planes[j], bytesPerSample, dataType, bandMin[j]);
+        for (std::size_t k = 0; k < len; ++k) chunk[j][k] = scaleToByte(read(base + k), bandMin[j], bandMax[j]);
+      }
+    }
+    interleave(x, len, 1, rgba + 4 * base);
+  }
+}
