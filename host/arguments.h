@@ -1,0 +1,26 @@
+// Reading the arguments of a script line: words, numbers and points.
+// Pure functions; no host calls.
+#pragma once
+
+#include "arx/ge.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// Splits a line into words at blanks; a '#' at the start of a word begins a
+// comment that runs to the end of the line.
+std::vector<std::wstring> splitWords(const std::wstring& line);
+// A finite number, the whole word.
+std::optional<double> parseNumber(const std::wstring& word);
+// An integer, the whole word.
+std::optional<long> parseInteger(const std::wstring& word);
+// "x,y" as a point.
+std::optional<AcGePoint2d> parsePoint(const std::wstring& word);
+// The rest of the line after `skipWords` words, blanks at either end removed
+// (for paths that contain blanks).
+std::wstring restAfterWords(const std::wstring& line, std::size_t skipWords);
+
+}  // namespace host

@@ -1,0 +1,189 @@
+// -IMAGEATTACH, IMAGEADJUST and ERASE.
+#include "arguments.h"
+#include "arx/database.h"
+#include "arx/dictionary.h"
+#include "arx/dynamic_linker.h"
+#include "arx/raster_image.h"
+#include "arx/raster_image_def.h"
+#include "arx/rxdictionary.h"
+#include "arx/symbol_tables.h"
+#include "arx/viewport.h"
+#include "shell.h"
+
+#include <cstdio>
+
+namespace host {
+
+namespace {
+
+// The last entity of the current space that passes `wanted`, not erased.
+template <class Wanted>
+AcDbObjectId lastEntity(AcDbDatabase* database, Wanted wanted) {
+  AcDbBlockTableRecord* block = nullptr;
+  AcDbObjectId found;
+  if (acdbOpenObject(block, database->currentSpaceId(), AcDb::kForRead) != Acad::eOk) return found;
+  AcDbBlockTableRecordIterator* iterator = nullptr;
+  block->newIterator(iterator, false, true);
+  for (; !iterator->done(); iterator->step(false, true)) {
+    AcDbEntity* entity = nullptr;
+    if (iterator->getEntity(entity, AcDb::kForRead) != Acad::eOk) continue;
+    bool match = wanted(entity);
+    AcDbObjectId id = entity->objectId();
+    entity->close();
+    if (match) {
+      found = id;
+      break;
+    }
+  }
+  delete iterator;
+  block->close();
+  return found;
+}
+
+std::wstring definitionName(const std::wstring& path) {
+  std::size_t cut = path.find_last_of(L"/\\");
+  std::wstring name = cut == std::wstring::npos ? path : path.substr(cut + 1);
+  std::size_t dot = name.find_last_of(L'.');
+  return dot == std::wstring::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+void imageAttach(const Invocation& invocation) {
+  BuiltinCommand command(L"-IMAGEATTACH", true);
+  AcDbDatabase* database = Shell::currentDatabase();
+  if (database == nullptr) return command.fail(L"-IMAGEATTACH: no drawing is open.");
+  // path [x,y] [scale]: the optional trailing words are read from the end.
+  std::vector<std::wstring> words = invocation.words;
+  std::optional<double> scale = 1.0;
+  std::optional<AcGePoint2d> corner = AcGePoint2d(0, 0);
+  std::size_t pathWords = words.size() - 1;
+  if (pathWords >= 2 && parseNumber(words.back()) && parsePoint(words[words.size() - 2])) {
+    scale = parseNumber(words.back());
+    corner = parsePoint(words[words.size() - 2]);
+    pathWords -= 2;
+  } else if (pathWords >= 2 && parsePoint(words.back())) {
+    corner = parsePoint(words.back());
+    pathWords -= 1;
+  }
+  std::wstring path;
+  for (std::size_t i = 1; i <= pathWords; ++i) path += (i > 1 ? L" " : L"") + words[i];
+  if (path.empty() || !(*scale > 0))
+    return command.cancel(L"-IMAGEATTACH: expected a file, optionally a corner x,y and a scale > 0.");
+
+  // The host's image classes live in the raster image module.
+  auto* linker = AcRxObject::cast<AcRxDynamicLinker>(acrxSysRegistry()->at(L"DynamicLinker"));
+  if (acrxClassDictionary()->at(L"AcDbRasterImageDef") == nullptr &&
+      (linker == nullptr || !linker->loadModule(L"AcISMobj26.dbx", false)))
+    return command.fail(L"-IMAGEATTACH: the raster image module cannot be loaded.");
+
+  AcDbObjectId dictionaryId;
+  AcDbDictionary* dictionary = nullptr;
+  if (AcDbRasterImageDef::createImageDictionary(database, dictionaryId) != Acad::eOk ||
+      acdbOpenObject(dictionary, dictionaryId, AcDb::kForWrite) != Acad::eOk)
+    return command.fail(L"-IMAGEATTACH: the image dictionary cannot be opened.");
+  std::wstring name = definitionName(path);
+  for (int n = 2; dictionary->has(name.c_str()); ++n) name = definitionName(path) + L"_" + std::to_wstring(n);
+  auto* definition = new AcDbRasterImageDef();
+  definition->setSourceFileName(path.c_str());
+  AcDbObjectId definitionId;
+  dictionary->setAt(name.c_str(), definition, definitionId);
+  Acad::ErrorStatus status = definition->load();
+  if (status != Acad::eOk) {
+    dictionary->remove(definitionId);
+    definition->erase(true);
+    definition->close();
+    dictionary->close();
+    return command.fail(L"-IMAGEATTACH: cannot load " + path + L" (error " + std::to_wstring(status) + L").");
+  }
+  AcGeVector2d pixels = definition->size();
+  definition->close();
+  dictionary->close();
+
+  auto* image = new AcDbRasterImage();
+  image->setDatabaseDefaults(database);
+  image->setImageDefId(definitionId);
+  image->setOrientation(AcGePoint3d(corner->x, corner->y, 0), AcGeVector3d(pixels.x * *scale, 0, 0),
+                        AcGeVector3d(0, pixels.y * *scale, 0));
+  image->setDisplayOpt(AcDbRasterImage::kShow, true);
+  image->setDisplayOpt(AcDbRasterImage::kShowUnAligned, true);
+  AcDbBlockTableRecord* space = nullptr;
+  AcDbObjectId imageId;
+  if (acdbOpenObject(space, database->currentSpaceId(), AcDb::kForWrite) != Acad::eOk ||
+      space->appendAcDbEntity(imageId, image) != Acad::eOk) {
+    if (space != nullptr) space->close();
+    delete image;
+    return command.fail(L"-IMAGEATTACH: the image cannot be added to the drawing.");
+  }
+  space->close();
+  // The definition reactor ties the image to its definition.
+  auto* link = new AcDbRasterImageDefReactor();
+  link->setOwnerId(imageId);
+  AcDbObjectId linkId;
+  if (database->addAcDbObject(linkId, link) == Acad::eOk) {
+    AcDbRasterImageDef* linked = nullptr;
+    if (acdbOpenObject(linked, definitionId, AcDb::kForWrite) == Acad::eOk) {
+      linked->addPersistentReactor(linkId);
+      linked->close();
+    }
+    link->close();
+    image->setReactorId(linkId);
+  } else {
+    delete link;
+  }
+  image->close();
+  wchar_t where[96];
+  std::swprintf(where, 96, L"%.0f x %.0f pixels at (%g, %g)", pixels.x, pixels.y, corner->x, corner->y);
+  Shell::say(L"Image " + name + L" attached: " + where + L".");
+  command.ended();
+}
+
+void imageAdjust(const Invocation& invocation) {
+  BuiltinCommand command(L"IMAGEADJUST", true);
+  AcDbDatabase* database = Shell::currentDatabase();
+  if (database == nullptr) return command.fail(L"IMAGEADJUST: no drawing is open.");
+  std::optional<long> values[3];
+  if (invocation.words.size() == 4)
+    for (int i = 0; i < 3; ++i) values[i] = parseInteger(invocation.words[i + 1]);
+  for (const auto& value : values)
+    if (!value || *value < 0 || *value > 100)
+      return command.cancel(L"IMAGEADJUST: expected brightness, contrast and fade, each 0 to 100.");
+  AcDbObjectId last = lastEntity(database, [](AcDbEntity* e) { return e->isKindOf(AcDbRasterImage::desc()); });
+  AcDbRasterImage* image = nullptr;
+  if (last.isNull() || acdbOpenObject(image, last, AcDb::kForWrite) != Acad::eOk)
+    return command.fail(L"IMAGEADJUST: there is no image to adjust.");
+  image->setBrightness(static_cast<Adesk::Int8>(*values[0]));
+  image->setContrast(static_cast<Adesk::Int8>(*values[1]));
+  image->setFade(static_cast<Adesk::Int8>(*values[2]));
+  image->close();
+  command.ended();
+}
+
+void erase(const Invocation& invocation) {
+  BuiltinCommand command(L"ERASE", true);
+  AcDbDatabase* database = Shell::currentDatabase();
+  if (database == nullptr) return command.fail(L"ERASE: no drawing is open.");
+  if (invocation.words.size() != 2 || (invocation.words[1] != L"LAST" && invocation.words[1] != L"last" &&
+                                       invocation.words[1] != L"L" && invocation.words[1] != L"l"))
+    return command.cancel(L"ERASE: expected LAST.");
+  // A layout's own paper-space viewport is not selectable.
+  AcDbObjectId last = lastEntity(database, [](AcDbEntity* e) {
+    auto* viewport = AcRxObject::cast<AcDbViewport>(e);
+    return viewport == nullptr || viewport->number() != 1;
+  });
+  AcDbEntity* entity = nullptr;
+  if (last.isNull() || acdbOpenObject(entity, last, AcDb::kForWrite) != Acad::eOk)
+    return command.cancel(L"ERASE: nothing found.");
+  entity->erase(true);
+  entity->close();
+  Shell::say(L"1 found, erased.");
+  command.ended();
+}
+
+}  // namespace
+
+void addImageCommands(std::map<std::wstring, void (*)(const Invocation&)>& commands) {
+  commands[L"-IMAGEATTACH"] = imageAttach;
+  commands[L"IMAGEADJUST"] = imageAdjust;
+  commands[L"ERASE"] = erase;
+}
+
+}  // namespace host

@@ -1,0 +1,74 @@
+// veltrane-host [--plugin PATH] [--screen WxH] [--virtual-clock] [SCRIPT]
+//
+// The simulated CAD program: reads commands from SCRIPT (or standard input)
+// and prints its command line on standard output.
+#include "arguments.h"
+#include "arx/acut_printf.h"
+#include "arx/host_applications.h"
+#include "arx/host_documents.h"
+#include "arx/host_views.h"
+#include "os/library.h"
+#include "os/test_clock.h"
+#include "shell.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: veltrane-host [--plugin PATH] [--screen WxH] [--virtual-clock] [SCRIPT]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string plugin, script;
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (argument == "--plugin" && i + 1 < argc) {
+      plugin = argv[++i];
+    } else if (argument == "--screen" && i + 1 < argc) {
+      int width = 0, height = 0;
+      char extra = 0;
+      if (std::sscanf(argv[++i], "%dx%d%c", &width, &height, &extra) != 2 || width <= 0 || height <= 0)
+        return usage();
+      arx_host::setScreenSize({width, height});
+    } else if (argument == "--virtual-clock") {
+      // Time passes only in WAIT and in interactive steps: runs are repeatable.
+      os_test::useManualClock(1'000'000);
+    } else if (!argument.empty() && argument[0] != '-' && script.empty()) {
+      script = argument;
+    } else {
+      return usage();
+    }
+  }
+
+  std::ifstream file;
+  if (!script.empty()) {
+    file.open(script);
+    if (!file) {
+      std::fprintf(stderr, "veltrane-host: cannot read %s\n", script.c_str());
+      return 1;
+    }
+  }
+  std::istream& input = script.empty() ? std::cin : file;
+
+  // The real program's discipline: drawings change only under a write lock.
+  arx_host::setLockRulesEnforced(true);
+  host::Shell shell;
+  if (!plugin.empty()) shell.runLine(L"ARX LOAD " + os::fromUtf8(plugin));
+  std::string line;
+  while (std::getline(input, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    shell.runLine(os::fromUtf8(line));
+  }
+  // Leaving the program closes the drawings and unloads the applications.
+  arx_host::closeAllDocuments();
+  arx_host::unloadAllApplications();
+  acutPrintf(L"\n");
+  return 0;
+}

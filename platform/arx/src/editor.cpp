@@ -1,0 +1,21 @@
+#include "arx/editor.h"
+
+#include <algorithm>
+
+ARX_RX_DEFINE(AcEditorReactor, AcRxObject, ARX_RX_ABSTRACT)
+void AcEditorReactor::commandWillStart(const ACHAR*) {}
+void AcEditorReactor::commandEnded(const ACHAR*) {}
+void AcEditorReactor::commandCancelled(const ACHAR*) {}
+void AcEditorReactor::commandFailed(const ACHAR*) {}
+void AcEditorReactor::viewChanged() {}
+
+ARX_RX_DEFINE(AcEditor, AcRxObject, ARX_RX_ABSTRACT)
+
+void AcEditor::addReactor(AcEditorReactor* reactor) {
+  if (reactor != nullptr && std::find(m_reactors.begin(), m_reactors.end(), reactor) == m_reactors.end())
+    m_reactors.push_back(reactor);
+}
+
+void AcEditor::removeReactor(AcEditorReactor* reactor) {
+  m_reactors.erase(std::remove(m_reactors.begin(), m_reactors.end(), reactor), m_reactors.end());
+}

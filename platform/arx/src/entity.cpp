@@ -1,0 +1,73 @@
+#include "arx/entity.h"
+
+#include "arx/database.h"
+#include "arx/dwg_filer.h"
+#include "arx/symbol_tables.h"
+#include "object_slot.h"
+
+#include <algorithm>
+
+using arx_host::ObjectAccess;
+
+AcDbExtents::AcDbExtents() : m_min(1e300, 1e300, 1e300), m_max(-1e300, -1e300, -1e300) {}
+
+void AcDbExtents::addPoint(const AcGePoint3d& point) {
+  m_min = AcGePoint3d(std::min(m_min.x, point.x), std::min(m_min.y, point.y), std::min(m_min.z, point.z));
+  m_max = AcGePoint3d(std::max(m_max.x, point.x), std::max(m_max.y, point.y), std::max(m_max.z, point.z));
+}
+
+void AcDbExtents::addExt(const AcDbExtents& other) {
+  if (other.isEmpty()) return;
+  addPoint(other.m_min);
+  addPoint(other.m_max);
+}
+
+ARX_RX_DEFINE(AcDbEntity, AcDbObject, ARX_RX_ABSTRACT)
+
+std::wstring AcDbEntity::layer() const {
+  auto* record = AcRxObject::cast<AcDbLayerTableRecord>(ObjectAccess::object(m_layerId));
+  return record != nullptr ? record->name() : L"";
+}
+
+Acad::ErrorStatus AcDbEntity::setLayer(AcDbObjectId layerId, Adesk::Boolean, bool) {
+  auto* record = AcRxObject::cast<AcDbLayerTableRecord>(ObjectAccess::object(layerId));
+  if (record == nullptr || record->isErased()) return Acad::eInvalidInput;
+  if (database() != nullptr && record->database() != database()) return Acad::eInvalidInput;
+  if (!beginChange()) return Acad::eNotOpenForWrite;
+  m_layerId = layerId;
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbEntity::setLayer(const ACHAR* layerName, Adesk::Boolean doSubents, bool allowHiddenLayer) {
+  AcDbDatabase* db = database() != nullptr ? database() : acdbHostApplicationServices()->workingDatabase();
+  if (db == nullptr || layerName == nullptr) return Acad::eNoDatabase;
+  auto* layers = AcRxObject::cast<AcDbLayerTable>(ObjectAccess::object(db->layerTableId()));
+  AcDbObjectId id;
+  if (layers == nullptr || layers->getAt(layerName, id) != Acad::eOk) return Acad::eKeyNotFound;
+  return setLayer(id, doSubents, allowHiddenLayer);
+}
+
+void AcDbEntity::setDatabaseDefaults(AcDbDatabase* database) {
+  AcDbDatabase* db = database != nullptr ? database
+                     : this->database() != nullptr ? this->database()
+                                                   : acdbHostApplicationServices()->workingDatabase();
+  if (db != nullptr && !db->clayer().isNull()) setLayer(db->clayer());
+}
+
+Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents&) const { return Acad::eNotApplicable; }
+
+Acad::ErrorStatus AcDbEntity::dwgOutFields(AcDbDwgFiler* filer) const {
+  AcDbObject::dwgOutFields(filer);
+  filer->writeObjectId(m_layerId);
+  return filer->filerStatus();
+}
+
+Acad::ErrorStatus AcDbEntity::dwgInFields(AcDbDwgFiler* filer) {
+  AcDbObject::dwgInFields(filer);
+  filer->readObjectId(m_layerId);
+  return filer->filerStatus();
+}
+
+Acad::ErrorStatus acdbOpenAcDbEntity(AcDbEntity*& entity, AcDbObjectId id, AcDb::OpenMode mode, bool openErased) {
+  return acdbOpenObject(entity, id, mode, openErased);
+}
