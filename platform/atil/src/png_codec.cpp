@@ -1,0 +1,159 @@
+#include "png_codec.h"
+
+#include <png.h>
+
+#include <cstring>
+#include <new>
+
+namespace atil_detail {
+
+namespace {
+
+constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+// Size and kind of a PNG file, as its header says. Thread-safety: a plain value.
+struct PngShape {
+  std::int32_t width;   // pixels in a row
+  std::int32_t height;  // rows
+  bool grey;            // grey without alpha: read as 8-bit grey
+};
+
+// Reads the header; false when the file is not a PNG libpng can read or is
+// larger than a frame may be.
+bool readPngShape(const std::string& path, PngShape& shape) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
+  bool fits = image.width > 0 && image.height > 0 && image.width <= 0x7FFFFFFF / 4 && image.height <= 0x7FFFFFFF;
+  shape = {static_cast<std::int32_t>(image.width), static_cast<std::int32_t>(image.height),
+           (image.format & (PNG_FORMAT_FLAG_COLOR | PNG_FORMAT_FLAG_ALPHA)) == 0};
+  png_image_free(&image);
+  return fits;
+}
+
+// Decodes the whole file at creation into grey or RGBA rows, top row first.
+// Thread-safety: one thread at a time.
+class PngRowIterator final : public Atil::RowIteratorInterface {
+ public:
+  PngRowIterator(std::string path, const PngShape& shape) : m_path(std::move(path)), m_shape(shape) {}
+
+  // Decodes the file; false when it fails or no longer has the frame's shape.
+  bool decode() {
+    m_pixels.reset();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, m_path.c_str()) == 0) return false;
+    image.format = m_shape.grey ? PNG_FORMAT_GRAY : PNG_FORMAT_RGBA;
+    if (image.width != static_cast<png_uint_32>(m_shape.width) ||
+        image.height != static_cast<png_uint_32>(m_shape.height)) {
+      png_image_free(&image);
+      return false;
+    }
+    std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[totalBytes()]);
+    if (pixels == nullptr) {
+      png_image_free(&image);
+      return false;
+    }
+    // finish_read releases the image's resources whatever its outcome.
+    if (png_image_finish_read(&image, nullptr, pixels.get(), 0, nullptr) == 0) return false;
+    m_pixels = std::move(pixels);
+    return true;
+  }
+
+  std::int32_t rowSize() const override { return m_shape.grey ? m_shape.width : m_shape.width * 4; }
+
+  void copyRow(Atil::RowBuffer* row) override {
+    if (row == nullptr || m_current >= m_shape.height || row->bytes() == nullptr || row->capacity() < rowSize())
+      return;
+    if (m_pixels == nullptr && !decode()) return;
+    std::size_t bytes = static_cast<std::size_t>(rowSize());
+    std::memcpy(row->bytes(), m_pixels.get() + bytes * static_cast<std::size_t>(m_current), bytes);
+  }
+
+  bool advance() override {
+    if (m_current < m_shape.height) ++m_current;
+    return m_current < m_shape.height;
+  }
+  std::int32_t rowCount() const override { return m_shape.height; }
+  std::int32_t columnCount() const override { return m_shape.width; }
+  std::int32_t rewind() override {
+    m_current = 0;
+    return 0;
+  }
+  void release() override {
+    m_pixels.reset();
+    m_current = 0;
+  }
+
+ private:
+  std::size_t totalBytes() const {
+    return static_cast<std::size_t>(rowSize()) * static_cast<std::size_t>(m_shape.height);
+  }
+
+  std::string m_path;                        // the file, as the file system takes it
+  PngShape m_shape;                          // the frame's size and kind
+  std::unique_ptr<std::uint8_t[]> m_pixels;  // the decoded rows; null after release
+  std::int32_t m_current = 0;                // the row the next copy delivers
+};
+
+// Thread-safety: as BuiltInFrame.
+class PngFrame final : public BuiltInFrame {
+ public:
+  PngFrame(std::string path, const PngShape& shape)
+      : BuiltInFrame({shape.width, shape.height, shape.grey, Atil::kRowOrderTopDown, Atil::kResolutionNone, 0, 0}),
+        m_path(std::move(path)),
+        m_shape(shape) {}
+
+  std::unique_ptr<Atil::RowIteratorInterface> rowIterator() override {
+    auto iterator = std::make_unique<PngRowIterator>(m_path, m_shape);
+    if (!iterator->decode()) return nullptr;
+    return iterator;
+  }
+
+ private:
+  std::string m_path;  // the file, as the file system takes it
+  PngShape m_shape;    // the frame's size and kind
+};
+
+// Thread-safety: as BuiltInFile.
+class PngFile final : public BuiltInFile {
+ public:
+  PngFile(Atil::ImageFormatCodec* codec, const Atil::FileSpecifier& file, const PngShape& shape)
+      : BuiltInFile(codec, file), m_shape(shape) {}
+
+  std::unique_ptr<Atil::ReadImageFileFrameInterface> frame(std::int32_t index) override {
+    if (index != 0) return nullptr;
+    return std::make_unique<PngFrame>(fileSpecifier().fileSystemPath(), m_shape);
+  }
+
+ private:
+  PngShape m_shape;  // the shape read at open
+};
+
+}  // namespace
+
+PngFormatCodec::PngFormatCodec()
+    : BuiltInCodec(u"PNG", u"Portable Network Graphics", {u"png"}, sizeof(kPngSignature)) {}
+
+bool PngFormatCodec::recogniseHeader(const std::uint8_t* header, std::size_t size) const {
+  return header != nullptr && size >= sizeof(kPngSignature) &&
+         std::memcmp(header, kPngSignature, sizeof(kPngSignature)) == 0;
+}
+
+std::unique_ptr<Atil::ReadImageFileInterface> PngFormatCodec::openFile(const Atil::FileSpecifier& file,
+                                                                       std::int32_t& error) {
+  std::string path = file.fileSystemPath();
+  std::vector<std::uint8_t> signature = readLeadingBytes(path, sizeof(kPngSignature));
+  if (signature.empty()) {
+    error = kErrorUnreadable;
+    return nullptr;
+  }
+  PngShape shape{};
+  if (!recogniseHeader(signature.data(), signature.size()) || !readPngShape(path, shape)) {
+    error = kErrorBadHeader;
+    return nullptr;
+  }
+  return std::make_unique<PngFile>(this, file, shape);
+}
+
+}  // namespace atil_detail
