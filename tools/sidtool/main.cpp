@@ -1,0 +1,66 @@
+// sidtool: makes, describes and decodes .sid files.
+#include "commands.h"
+#include "tool_error.h"
+
+#include <gdal.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage:\n"
+    "  sidtool create INPUT OUT.sid\n"
+    "      any image GDAL reads (a NetCDF variable as NETCDF:file.cdf:VAR), georeference and WKT kept\n"
+    "  sidtool create --pattern gradient|checker|rings|noise --size WxH [--bands N]\n"
+    "                 [--type uint8|sint8|uint16|sint16|uint32|sint32|float32|float64]\n"
+    "                 [--geo X,Y,XRes,YRes,XRot,YRot] [--wkt FILE] [--store] OUT.sid\n"
+    "      a procedural image (up to 400000 x 400000), or with --store a stored pyramid of the pattern\n"
+    "  sidtool info FILE\n"
+    "  sidtool extract FILE x y w h mag OUT.png\n"
+    "      decodes the full-resolution rectangle (x, y, w, h) at magnification mag (0 < mag <= 1)\n";
+
+int run(const std::vector<std::string>& args) {
+  if (args.empty()) throw sidtool::UsageError("no command given");
+  const std::string& command = args[0];
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (command == "create") {
+    if (!rest.empty() && rest[0].rfind("--", 0) == 0) {
+      sidtool::createFromPattern(rest);
+    } else if (rest.size() == 2) {
+      sidtool::createFromImage(rest[0], rest[1]);
+    } else {
+      throw sidtool::UsageError("create takes INPUT OUT.sid, or --pattern and its options");
+    }
+  } else if (command == "info") {
+    if (rest.size() != 1) throw sidtool::UsageError("info takes one file");
+    sidtool::info(rest[0]);
+  } else if (command == "extract") {
+    sidtool::extract(rest);
+  } else if (command == "-h" || command == "--help" || command == "help") {
+    std::fputs(kUsage, stdout);
+  } else {
+    throw sidtool::UsageError("unknown command \"" + command + "\"");
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status = 0;
+  try {
+    status = run(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const sidtool::UsageError& e) {
+    std::fprintf(stderr, "sidtool: %s\n%s", e.what(), kUsage);
+    status = 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "sidtool: %s\n", e.what());
+    status = 1;
+  }
+  GDALDestroy();
+  return status;
+}
