@@ -1,0 +1,152 @@
+// Tile composition and the tile cache, each against a baseline timed in the
+// same iterations: memcpy of the composed bytes, and a plain std::map lookup.
+// The counter "x_baseline" is the ratio of the two times.
+#include "tiles/compose_tile.h"
+#include "tiles/tile_cache.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using OrvelleCore::CachedTile;
+using OrvelleCore::CacheKey;
+
+double secondsBetween(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+CachedTile randomTile(int width, int height) {
+  CachedTile tile;
+  tile.width = width;
+  tile.height = height;
+  tile.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  std::mt19937 random(1);
+  for (auto& b : tile.pixels) b = static_cast<std::uint8_t>(random());
+  return tile;
+}
+
+// composeTile of a tile to a screen size; memcpy of the same number of output
+// bytes runs in every iteration right after it, between warm buffers.
+void composeAgainstMemcpy(benchmark::State& state, int tileSide, int outW, int outH, int brightness, int contrast,
+                          int fade) {
+  const CachedTile tile = randomTile(tileSide, tileSide);
+  const size_t bytes = static_cast<size_t>(outW) * static_cast<size_t>(outH) * 4;
+  std::vector<std::uint8_t> from(bytes, 1), to(bytes, 2);
+  double composeSeconds = 0, copySeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    std::vector<std::uint8_t> out = composeTile(tile, outW, outH, brightness, contrast, fade);
+    benchmark::DoNotOptimize(out.data());
+    const auto t1 = Clock::now();
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+    const auto t2 = Clock::now();
+    composeSeconds += secondsBetween(t0, t1);
+    copySeconds += secondsBetween(t1, t2);
+    state.SetIterationTime(secondsBetween(t0, t1));
+  }
+  state.counters["x_baseline"] = composeSeconds / copySeconds;
+  state.counters["memcpy_ms"] = copySeconds * 1e3 / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+
+BENCHMARK_CAPTURE(composeAgainstMemcpy, tile2048_to_2560x1440_neutral, 2048, 2560, 1440, 50, 50, 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(composeAgainstMemcpy, tile2048_to_2560x1440_adjusted, 2048, 2560, 1440, 70, 35, 40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(composeAgainstMemcpy, tile1024_to_1024x1024_neutral, 1024, 1024, 1024, 50, 50, 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(composeAgainstMemcpy, tile1024_to_1024x1024_adjusted, 1024, 1024, 1024, 70, 35, 40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+constexpr int kEntries = 1000;
+constexpr size_t kTileBytes = 64;
+
+CacheKey keyOf(int n) { return CacheKey{0.25, (n % 40) * 512, (n / 40) * 512, 512, 512}; }
+
+std::shared_ptr<const CachedTile> smallTile() {
+  auto tile = std::make_shared<CachedTile>();
+  tile->pixels.assign(kTileBytes, 0);
+  tile->width = 4;
+  tile->height = 4;
+  return tile;
+}
+
+// Each iteration is 1000 operations; ns_per_get and ns_per_put give one.
+
+// TileCache::get hits at 1000 entries, in a scattered order, against
+// std::map::find of the same keys in a map of the same size.
+void cacheGetAgainstMapFind(benchmark::State& state) {
+  TileCache cache(kEntries * kTileBytes);
+  std::map<CacheKey, std::shared_ptr<const CachedTile>> plain;
+  for (int n = 0; n < kEntries; ++n) {
+    cache.put(keyOf(n), smallTile());
+    plain.emplace(keyOf(n), smallTile());
+  }
+  std::vector<CacheKey> order;
+  for (int n = 0; n < kEntries; ++n) order.push_back(keyOf((n * 617) % kEntries));
+  double getSeconds = 0, findSeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (const CacheKey& k : order) benchmark::DoNotOptimize(cache.get(k));
+    const auto t1 = Clock::now();
+    for (const CacheKey& k : order) benchmark::DoNotOptimize(plain.find(k)->second);
+    const auto t2 = Clock::now();
+    getSeconds += secondsBetween(t0, t1);
+    findSeconds += secondsBetween(t1, t2);
+    state.SetIterationTime(secondsBetween(t0, t1));
+  }
+  state.counters["x_baseline"] = getSeconds / findSeconds;
+  state.counters["ns_per_get"] = getSeconds * 1e9 / (static_cast<double>(state.iterations()) * kEntries);
+}
+BENCHMARK(cacheGetAgainstMapFind)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// TileCache::put of a new key into a full cache of 1000 entries (each put
+// evicts one), against std::map insert and erase of a key in a map of the
+// same size.
+void cachePutAgainstMapInsert(benchmark::State& state) {
+  TileCache cache(kEntries * kTileBytes);
+  std::map<CacheKey, std::shared_ptr<const CachedTile>> plain;
+  for (int n = 0; n < kEntries; ++n) {
+    cache.put(keyOf(n), smallTile());
+    plain.emplace(keyOf(n), smallTile());
+  }
+  const auto tile = smallTile();
+  int next = kEntries;
+  double putSeconds = 0, mapSeconds = 0;
+  for (auto _ : state) {
+    const int first = next;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < kEntries; ++i) cache.put(keyOf(next++), tile);
+    const auto t1 = Clock::now();
+    for (int i = 0; i < kEntries; ++i) {
+      plain.emplace(keyOf(first + i), tile);
+      plain.erase(keyOf(first + i - kEntries));
+    }
+    const auto t2 = Clock::now();
+    putSeconds += secondsBetween(t0, t1);
+    mapSeconds += secondsBetween(t1, t2);
+    state.SetIterationTime(secondsBetween(t0, t1));
+  }
+  state.counters["x_baseline"] = putSeconds / mapSeconds;
+  state.counters["ns_per_put"] = putSeconds * 1e9 / (static_cast<double>(state.iterations()) * kEntries);
+}
+BENCHMARK(cachePutAgainstMapInsert)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,21 @@
+// decodeRegionTile: the renderer's decode function, reading a key's region
+// from a shared MrSIDImage.
+#pragma once
+
+#include "tiles/cache_key.h"
+#include "tiles/tile_decode_fn.h"
+
+#include <cstdint>
+#include <memory>
+
+class MrSIDImage;
+
+// Decodes `key` through image.readRegion at the key's magnification, holding
+// image.m_mutex for the decode only. Null on failure; throws what readRegion
+// throws (std::runtime_error for a closed image). `width` and `height` are set
+// only on success.
+std::unique_ptr<std::uint8_t[]> decodeRegionTile(MrSIDImage& image, const OrvelleCore::CacheKey& key,
+                                                 std::uint64_t& byteCount, std::int32_t& width, std::int32_t& height);
+
+// A TileDecodeFn bound to `image`, which must outlive every loader using it.
+TileDecodeFn regionTileDecoder(MrSIDImage& image);

@@ -1,0 +1,31 @@
+// resampleToBgra: a decoded tile resampled to its size on screen, in the
+// host's pixel layout (B, G, R, A; bottom row first; no padding).
+#pragma once
+
+#include "tiles/bilinear_rows.h"
+#include "tiles/brightness_contrast.h"
+#include "tiles/cached_tile.h"
+
+#include <cstdint>
+#include <vector>
+
+// Per-byte work folded into the resampling pass, so that composition touches
+// every output byte once.
+struct BgraMapping {
+  const ToneTable* tone = nullptr;  // maps B, G and R after resampling; null leaves them
+  int alpha = -1;                   // 0..255 replaces every alpha; -1 keeps the resampled alpha
+};
+
+// Bilinear with pixel centres aligned: output pixel (j, i) samples the tile at
+// ((j + 0.5) x width / outWidth - 0.5, (i + 0.5) x height / outHeight - 0.5),
+// clamped to the tile, each channel rounded half away from zero. At the
+// tile's own size this only reorders channels and flips rows. Empty when
+// either size is not positive, the tile is unusable or the output cannot be
+// allocated.
+std::vector<std::uint8_t> resampleToBgra(const OrvelleCore::CachedTile& tile, std::int32_t outWidth,
+                                         std::int32_t outHeight);
+// The same with `mapping` applied to every output byte, using the given row
+// operations (composition passes fastestRowOps()).
+std::vector<std::uint8_t> resampleToBgra(const OrvelleCore::CachedTile& tile, std::int32_t outWidth,
+                                         std::int32_t outHeight, const BgraMapping& mapping,
+                                         const BilinearRowOps& ops);

@@ -1,0 +1,51 @@
+#include "tiles/tile_cache.h"
+
+#include <utility>
+
+using OrvelleCore::CachedTile;
+using OrvelleCore::CacheKey;
+
+TileCache::TileCache(std::uint64_t budgetBytes) : budgetBytes(budgetBytes) {}
+
+std::shared_ptr<const CachedTile> TileCache::get(const CacheKey& key) {
+  auto it = entries.find(key);
+  if (it == entries.end()) return {};
+  // A splice relinks the node: no allocation, and other positions stay valid.
+  lru.splice(lru.begin(), lru, it->second.lruPos);
+  return it->second.tile;
+}
+
+void TileCache::put(const CacheKey& key, std::shared_ptr<const CachedTile> tile) {
+  if (!tile) return;
+  const std::uint64_t bytes = tile->pixels.size();
+  auto it = entries.find(key);
+  if (it != entries.end()) {
+    // Same key: swap the tile in place and make it the most recent.
+    usedBytes -= it->second.tile->pixels.size();
+    it->second.tile = std::move(tile);
+    lru.splice(lru.begin(), lru, it->second.lruPos);
+  } else {
+    lru.push_front(key);
+    try {
+      entries.emplace(key, Entry{std::move(tile), lru.begin()});
+    } catch (...) {
+      lru.pop_front();  // keep every list node matched by an entry
+      throw;
+    }
+  }
+  usedBytes += bytes;
+  evictToBudget();
+}
+
+void TileCache::evictToBudget() {
+  // The newest tile sits at the front and the loop leaves one tile, so a tile
+  // larger than the whole budget stays until the next put.
+  while (usedBytes > budgetBytes && lru.size() > 1) {
+    auto victim = entries.find(lru.back());
+    if (victim != entries.end()) {
+      usedBytes -= victim->second.tile->pixels.size();
+      entries.erase(victim);
+    }
+    lru.pop_back();
+  }
+}

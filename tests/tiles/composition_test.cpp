@@ -1,0 +1,346 @@
+// Composition of decoded tiles into host pixels: resampling, brightness and
+// contrast, fade, and their combination.
+#include "tiles/bilinear_rows.h"
+#include "tiles/brightness_contrast.h"
+#include "tiles/compose_tile.h"
+#include "tiles/fade.h"
+#include "tiles/resample_to_bgra.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using OrvelleCore::CachedTile;
+using Bytes = std::vector<std::uint8_t>;
+
+CachedTile makeTile(std::int32_t width, std::int32_t height, Bytes rgba) {
+  CachedTile tile;
+  tile.pixels = std::move(rgba);
+  tile.width = width;
+  tile.height = height;
+  return tile;
+}
+
+CachedTile randomTile(std::int32_t width, std::int32_t height, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  Bytes rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  for (auto& b : rgba) b = static_cast<std::uint8_t>(random());
+  return makeTile(width, height, std::move(rgba));
+}
+
+// The bilinear rule written out plainly, one output byte at a time.
+Bytes referenceResample(const CachedTile& t, int outW, int outH) {
+  Bytes out(static_cast<size_t>(outW) * static_cast<size_t>(outH) * 4);
+  const double sx = static_cast<double>(t.width) / outW;
+  const double sy = static_cast<double>(t.height) / outH;
+  auto P = [&](int y, int x, int k) { return static_cast<double>(t.pixels[(static_cast<size_t>(y) * t.width + x) * 4 + k]); };
+  for (int i = 0; i < outH; ++i) {
+    double ty = std::max(0.0, (i + 0.5) * sy - 0.5);
+    int y0 = std::min(t.height - 1, static_cast<int>(ty));
+    int y1 = std::min(t.height - 1, y0 + 1);
+    double fy = ty - y0;
+    for (int j = 0; j < outW; ++j) {
+      double tx = std::max(0.0, (j + 0.5) * sx - 0.5);
+      int x0 = std::min(t.width - 1, static_cast<int>(tx));
+      int x1 = std::min(t.width - 1, x0 + 1);
+      double fx = tx - x0;
+      std::uint8_t v[4];
+      for (int k = 0; k < 4; ++k)
+        v[k] = static_cast<std::uint8_t>(std::round((1 - fy) * (P(y0, x0, k) * (1 - fx) + P(y0, x1, k) * fx) +
+                                                    fy * (P(y1, x0, k) * (1 - fx) + P(y1, x1, k) * fx)));
+      std::uint8_t* o = &out[(static_cast<size_t>(outH - 1 - i) * outW + j) * 4];
+      o[0] = v[2];
+      o[1] = v[1];
+      o[2] = v[0];
+      o[3] = v[3];
+    }
+  }
+  return out;
+}
+
+// --- resampleToBgra -------------------------------------------------------
+
+struct ResampleCase {
+  const char* name;
+  std::int32_t width, height;
+  Bytes rgba;
+  std::int32_t outW, outH;
+  Bytes bgra;
+};
+void PrintTo(const ResampleCase& c, std::ostream* os) { *os << c.name; }
+
+class ResampleExamples : public testing::TestWithParam<ResampleCase> {};
+
+TEST_P(ResampleExamples, GiveExactBytes) {
+  const ResampleCase& c = GetParam();
+  EXPECT_EQ(resampleToBgra(makeTile(c.width, c.height, c.rgba), c.outW, c.outH), c.bgra);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tiles, ResampleExamples,
+    testing::Values(
+        ResampleCase{"onePixelSpreadReordered", 1, 1, {10, 20, 30, 40}, 3, 2,
+                     {30, 20, 10, 40, 30, 20, 10, 40, 30, 20, 10, 40, 30, 20, 10, 40, 30, 20, 10, 40, 30, 20, 10, 40}},
+        // Sampling points -0.25 (raised to 0), 0.25, 0.75, 1.25 (right neighbour clamped);
+        // 12.5 rounds up to 13 and 37.5 to 38.
+        ResampleCase{"twoPixelsToFour", 2, 1, {0, 0, 0, 255, 200, 100, 50, 255}, 4, 1,
+                     {0, 0, 0, 255, 13, 25, 50, 255, 38, 75, 150, 255, 50, 100, 200, 255}},
+        ResampleCase{"rowsFlipped", 1, 2, {255, 0, 0, 255, 0, 0, 255, 255}, 1, 2,
+                     {255, 0, 0, 255, 0, 0, 255, 255}},
+        ResampleCase{"sameSizeReordersAndFlips", 2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 2, 2,
+                     {11, 10, 9, 12, 15, 14, 13, 16, 3, 2, 1, 4, 7, 6, 5, 8}},
+        // Halving averages 2 x 2 blocks: (0 + 1 + 2 + 4) / 4 = 1.75 -> 2, alpha (7 + 8 + 9 + 10) / 4 = 8.5 -> 9.
+        ResampleCase{"halvingAveragesBlocks", 2, 2, {0, 0, 0, 7, 1, 1, 1, 8, 2, 2, 2, 9, 4, 4, 4, 10}, 1, 1,
+                     {2, 2, 2, 9}}),
+    [](const testing::TestParamInfo<ResampleCase>& info) { return info.param.name; });
+
+struct EmptyCase {
+  const char* name;
+  std::int32_t width, height;
+  size_t bytes;
+  std::int32_t outW, outH;
+};
+void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.name; }
+
+class ResampleNothingToShow : public testing::TestWithParam<EmptyCase> {};
+
+TEST_P(ResampleNothingToShow, GivesEmpty) {
+  const EmptyCase& c = GetParam();
+  const CachedTile tile = makeTile(c.width, c.height, Bytes(c.bytes, 7));
+  EXPECT_TRUE(resampleToBgra(tile, c.outW, c.outH).empty());
+  EXPECT_TRUE(composeTile(tile, c.outW, c.outH, 80, 20, 30).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tiles, ResampleNothingToShow,
+    testing::Values(EmptyCase{"pixelsOneByteShort", 2, 2, 15, 4, 4}, EmptyCase{"zeroWidth", 0, 2, 16, 4, 4},
+                    EmptyCase{"zeroHeight", 2, 0, 16, 4, 4}, EmptyCase{"negativeWidth", -2, 2, 16, 4, 4},
+                    EmptyCase{"zeroOutWidth", 2, 2, 16, 0, 4}, EmptyCase{"zeroOutHeight", 2, 2, 16, 4, 0},
+                    EmptyCase{"negativeOutSize", 2, 2, 16, -4, -4},
+                    // More bytes than any allocation can give: nothing to show rather than a throw.
+                    EmptyCase{"outputTooLargeToAllocate", 1, 1, 4, std::numeric_limits<std::int32_t>::max(),
+                              std::numeric_limits<std::int32_t>::max()}),
+    [](const testing::TestParamInfo<EmptyCase>& info) { return info.param.name; });
+
+TEST(Resample, ExtraTrailingBytesAreIgnored) {
+  EXPECT_EQ(resampleToBgra(makeTile(1, 1, {1, 2, 3, 4, 99, 99}), 1, 1), (Bytes{3, 2, 1, 4}));
+}
+
+// The row operations in both forms: the portable one everywhere, the vector
+// one where this processor has it.
+struct OpsCase {
+  const char* name;
+  const BilinearRowOps* ops;
+};
+void PrintTo(const OpsCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<OpsCase> rowOpsForms() {
+  std::vector<OpsCase> forms{{"portable", &portableRowOps()}};
+  if (vectorRowOps() != nullptr) forms.push_back({"vector", vectorRowOps()});
+  return forms;
+}
+
+struct SizeCase {
+  std::int32_t width, height, outW, outH;
+};
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.width << "x" << c.height << " to " << c.outW << "x" << c.outH; }
+
+class ResampleMatchesRule : public testing::TestWithParam<std::tuple<SizeCase, OpsCase>> {};
+
+std::string sizeCaseName(const testing::TestParamInfo<std::tuple<SizeCase, OpsCase>>& info) {
+  const SizeCase& c = std::get<0>(info.param);
+  return std::to_string(c.width) + "x" + std::to_string(c.height) + "to" + std::to_string(c.outW) + "x" +
+         std::to_string(c.outH) + "_" + std::get<1>(info.param).name;
+}
+
+// Enlarging, reducing, mixed, one axis at its own size, ratios that put many
+// sampling points on exact halves (ties), single rows and columns, and widths
+// that leave a remainder after the vector form's groups of four pixels.
+TEST_P(ResampleMatchesRule, ForEveryByte) {
+  const SizeCase& c = std::get<0>(GetParam());
+  const OpsCase& form = std::get<1>(GetParam());
+  const CachedTile tile = randomTile(c.width, c.height, static_cast<std::uint32_t>(c.width * 131 + c.outH));
+  EXPECT_EQ(resampleToBgra(tile, c.outW, c.outH, BgraMapping{}, *form.ops), referenceResample(tile, c.outW, c.outH));
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiles, ResampleMatchesRule,
+                         testing::Combine(testing::Values(SizeCase{5, 3, 7, 4}, SizeCase{7, 4, 5, 3},
+                                                          SizeCase{4, 4, 8, 8}, SizeCase{8, 8, 4, 4},
+                                                          SizeCase{3, 3, 1, 1}, SizeCase{16, 9, 16, 4},
+                                                          SizeCase{9, 16, 4, 16}, SizeCase{1, 5, 3, 5},
+                                                          SizeCase{10, 10, 3, 7}, SizeCase{3, 1, 10, 1},
+                                                          SizeCase{64, 48, 160, 90}, SizeCase{97, 61, 40, 73}),
+                                          testing::ValuesIn(rowOpsForms())),
+                         sizeCaseName);
+
+class RowRounding : public testing::TestWithParam<OpsCase> {};
+
+// Half up; the doubles just below a half round down, among them 0.5 - 2^-54,
+// which a sum v + 0.5 would carry up to 1. Nine pixels: two groups of four
+// and one left over.
+TEST_P(RowRounding, IsHalfUpExactly) {
+  const double belowHalf = std::nextafter(0.5, 0.0);
+  const double belowOneAndHalf = std::nextafter(1.5, 0.0);
+  const std::vector<std::pair<double, std::uint8_t>> values = {
+      {0.0, 0},        {0.25, 0},    {belowHalf, 0},  {0.5, 1},        {1.0, 1},   {belowOneAndHalf, 1},
+      {1.5, 2},        {2.5, 3},     {12.5, 13},      {127.49999, 127}, {127.5, 128}, {200.0, 200},
+      {254.5, 255},    {255.0, 255}, {37.75, 38},     {99.125, 99},    {3.5, 4},   {4.4999999, 4},
+      {belowHalf, 0},  {0.5, 1},     {6.5, 7},        {7.0, 7},        {8.5, 9},   {9.49, 9},
+      {10.5, 11},      {11.0, 11},   {belowOneAndHalf, 1}, {13.5, 14}, {14.5, 15}, {15.5, 16},
+      {16.5, 17},      {17.5, 18},   {18.5, 19},      {19.5, 20},      {20.5, 21}, {21.5, 22}};
+  std::vector<double> row, zeros(values.size(), 0.0);
+  for (const auto& v : values) row.push_back(v.first);
+  const size_t pixels = values.size() / 4;
+  std::vector<std::uint8_t> rounded(values.size()), blended(values.size());
+  GetParam().ops->round(row.data(), pixels, rounded.data());
+  // Weight 1 on the top row and 0 on the bottom gives the same values.
+  GetParam().ops->blend(row.data(), zeros.data(), 1.0, 0.0, pixels, blended.data());
+  for (size_t p = 0; p < pixels; ++p) {
+    for (int c = 0; c < 4; ++c) {
+      const int bgra = c == 3 ? 3 : 2 - c;  // source channel c lands at this output byte
+      const auto& [in, out] = values[p * 4 + static_cast<size_t>(c)];
+      EXPECT_EQ(rounded[p * 4 + static_cast<size_t>(bgra)], out) << "round(" << in << ")";
+      EXPECT_EQ(blended[p * 4 + static_cast<size_t>(bgra)], out) << "blend(" << in << ")";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiles, RowRounding, testing::ValuesIn(rowOpsForms()),
+                         [](const testing::TestParamInfo<OpsCase>& info) { return info.param.name; });
+
+// --- brightness and contrast ---------------------------------------------
+
+// A 256-pixel ramp: pixel n is (n, n, n) with alpha 255 - n.
+Bytes ramp() {
+  Bytes p(256 * 4);
+  for (int n = 0; n < 256; ++n) {
+    p[n * 4 + 0] = p[n * 4 + 1] = p[n * 4 + 2] = static_cast<std::uint8_t>(n);
+    p[n * 4 + 3] = static_cast<std::uint8_t>(255 - n);
+  }
+  return p;
+}
+
+Bytes adjustedRamp(int brightness, int contrast) {
+  Bytes p = ramp();
+  applyBrightnessContrast(p, brightness, contrast);
+  return p;
+}
+
+struct ToneCase {
+  int brightness, contrast, in, out;
+};
+void PrintTo(const ToneCase& c, std::ostream* os) {
+  *os << "brightness " << c.brightness << " contrast " << c.contrast << ": " << c.in << " -> " << c.out;
+}
+
+class ToneValues : public testing::TestWithParam<ToneCase> {};
+
+TEST_P(ToneValues, MapColourNotAlpha) {
+  const ToneCase& c = GetParam();
+  const Bytes p = adjustedRamp(c.brightness, c.contrast);
+  const size_t at = static_cast<size_t>(c.in) * 4;
+  EXPECT_EQ(p[at + 0], c.out);
+  EXPECT_EQ(p[at + 1], c.out);
+  EXPECT_EQ(p[at + 2], c.out);
+  EXPECT_EQ(p[at + 3], 255 - c.in);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiles, ToneValues,
+                         testing::Values(
+                             // At knots.
+                             ToneCase{75, 50, 0, 0}, ToneCase{75, 50, 64, 128}, ToneCase{75, 50, 128, 181},
+                             ToneCase{75, 50, 255, 255}, ToneCase{50, 75, 64, 37}, ToneCase{50, 75, 128, 128},
+                             ToneCase{50, 75, 192, 219}, ToneCase{50, 25, 255, 254},
+                             // Between knots (interpolated exponents).
+                             ToneCase{60, 50, 64, 89}, ToneCase{60, 50, 128, 151}, ToneCase{60, 50, 200, 212},
+                             ToneCase{50, 60, 64, 52}, ToneCase{50, 60, 200, 211}, ToneCase{95, 40, 30, 147},
+                             ToneCase{95, 40, 128, 209}, ToneCase{95, 40, 220, 244},
+                             // No contrast: flat grey.
+                             ToneCase{50, 0, 0, 128}, ToneCase{90, 0, 255, 128}, ToneCase{50, -7, 3, 128}));
+
+TEST(BrightnessContrast, NeutralAndEmptyAreLeftAlone) {
+  EXPECT_EQ(adjustedRamp(50, 50), ramp());
+  Bytes none;
+  applyBrightnessContrast(none, 80, 20);
+  EXPECT_TRUE(none.empty());
+}
+
+TEST(BrightnessContrast, OutOfRangeActsAsNearestBound) {
+  EXPECT_EQ(adjustedRamp(-20, 50), adjustedRamp(0, 50));
+  EXPECT_EQ(adjustedRamp(150, 50), adjustedRamp(100, 50));
+  EXPECT_EQ(adjustedRamp(50, 130), adjustedRamp(50, 100));
+  EXPECT_EQ(adjustedRamp(-1, 101), adjustedRamp(0, 100));
+  EXPECT_NE(adjustedRamp(0, 50), ramp());  // the bounds themselves do change the picture
+}
+
+// --- fade -------------------------------------------------------------------
+
+struct FadeCase {
+  int fade;
+  int alpha;  // expected alpha of every pixel; -1 = as decoded
+};
+void PrintTo(const FadeCase& c, std::ostream* os) { *os << "fade " << c.fade; }
+
+class FadeValues : public testing::TestWithParam<FadeCase> {};
+
+TEST_P(FadeValues, SetAlphaOnly) {
+  const FadeCase& c = GetParam();
+  Bytes p = ramp();
+  applyFade(p, c.fade);
+  for (int n = 0; n < 256; ++n) {
+    ASSERT_EQ(p[n * 4 + 0], n);
+    ASSERT_EQ(p[n * 4 + 2], n);
+    ASSERT_EQ(p[n * 4 + 3], c.alpha < 0 ? 255 - n : c.alpha) << "pixel " << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiles, FadeValues,
+                         testing::Values(FadeCase{1, 252}, FadeCase{50, 128}, FadeCase{99, 3}, FadeCase{100, 0},
+                                         FadeCase{250, 0}, FadeCase{0, -1}, FadeCase{-5, -1}));
+
+// --- composeTile ------------------------------------------------------------
+
+TEST(ComposeTile, AppliesToneAndFadeAfterResampling) {
+  // The resampled example (0,0,0) (13,25,50) (38,75,150) (50,100,200) through
+  // the brightness-75 table, with fade 50.
+  const CachedTile tile = makeTile(2, 1, {0, 0, 0, 255, 200, 100, 50, 255});
+  EXPECT_EQ(composeTile(tile, 4, 1, 75, 50, 50),
+            (Bytes{0, 0, 0, 128, 58, 80, 113, 128, 98, 138, 196, 128, 113, 160, 226, 128}));
+}
+
+struct ComposeCase {
+  std::int32_t width, height, outW, outH, brightness, contrast, fade;
+};
+void PrintTo(const ComposeCase& c, std::ostream* os) {
+  *os << c.width << "x" << c.height << " to " << c.outW << "x" << c.outH << " b" << c.brightness << " c" << c.contrast
+      << " f" << c.fade;
+}
+
+class ComposeEqualsSteps : public testing::TestWithParam<ComposeCase> {};
+
+TEST_P(ComposeEqualsSteps, ResampleThenToneThenFade) {
+  const ComposeCase& c = GetParam();
+  const CachedTile tile = randomTile(c.width, c.height, static_cast<std::uint32_t>(c.brightness * 7 + c.fade));
+  Bytes expected = referenceResample(tile, c.outW, c.outH);
+  applyBrightnessContrast(expected, c.brightness, c.contrast);
+  applyFade(expected, c.fade);
+  EXPECT_EQ(composeTile(tile, c.outW, c.outH, c.brightness, c.contrast, c.fade), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiles, ComposeEqualsSteps,
+                         testing::Values(ComposeCase{13, 9, 13, 9, 50, 50, 0}, ComposeCase{13, 9, 13, 9, 70, 35, 20},
+                                         ComposeCase{13, 9, 13, 9, 50, 50, 100}, ComposeCase{13, 9, 30, 21, 50, 50, 0},
+                                         ComposeCase{13, 9, 30, 21, 20, 80, 0}, ComposeCase{40, 30, 17, 11, 50, 0, 60},
+                                         ComposeCase{40, 30, 17, 11, 101, -3, -1}));
+
+}  // namespace
