@@ -86,6 +86,8 @@ const Case kCases[] = {
     {"float32NoRangeTopByte", {1.0}, 4, 7, {}, {}, {0x3F, 0x3F, 0x3F, 255}},
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class BandConversion : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BandConversion, ConvertsOnePixel) {

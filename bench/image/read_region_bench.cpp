@@ -1,0 +1,107 @@
+// MrSIDImage::readRegion against a direct decoder read of the same scene, on a
+// stored 16384 x 16384 RGB image, at magnifications 1, 1/4 and 1/32.
+#include "image/mrsid_image.h"
+#include "lti/lti_dsdk.h"
+#include "ratio_main.h"
+#include "sidfile/sid_writer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSize = 16384;
+
+// The benchmark image, made once per run in a private folder and removed at exit.
+class BenchImage {
+ public:
+  BenchImage() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "veltrane-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    m_dir = pattern;
+    sidfile::ImageSpec spec;
+    spec.width = kSize;
+    spec.height = kSize;
+    spec.bands = 3;
+    std::string error;
+    if (!sidfile::writeStoredPattern((m_dir / "bench.sid").string(), spec, "rings", &error)) {
+      std::fprintf(stderr, "cannot make the benchmark image: %s\n", error.c_str());
+      std::exit(1);
+    }
+    if (!m_image.open((m_dir / "bench.sid").wstring())) std::exit(1);
+  }
+  ~BenchImage() {
+    m_image.close();
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+  }
+  MrSIDImage& image() { return m_image; }
+
+ private:
+  std::filesystem::path m_dir;  // private folder holding the image
+  MrSIDImage m_image;           // the opened image
+};
+
+BenchImage& benchImage() {
+  static BenchImage instance;
+  return instance;
+}
+
+// Source rectangles (full-resolution pixels) giving 1024 x 1024 results, or the whole image at 1/32.
+struct Request {
+  int32_t col, row, size;
+  double mag;
+};
+Request request(int64_t which) {
+  switch (which) {
+    case 0: return {6000, 6000, 1024, 1.0};
+    case 1: return {4096, 4096, 4096, 0.25};
+    default: return {0, 0, kSize, 1.0 / 32};
+  }
+}
+
+void BM_ReadRegion(benchmark::State& state) {
+  MrSIDImage& image = benchImage().image();
+  const Request r = request(state.range(0));
+  std::uint8_t* buffer = nullptr;
+  std::uint64_t capacity = 0, bytes = 0;
+  for (auto _ : state) {
+    std::uint8_t* out =
+        image.readRegion(r.col, r.row, r.size, r.size, 1, 1, &bytes, nullptr, nullptr, &buffer, &capacity, r.mag);
+    if (out == nullptr) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(out);
+  }
+  delete[] buffer;
+}
+
+void BM_DirectRead(benchmark::State& state) {
+  MrSIDImage& image = benchImage().image();
+  const Request r = request(state.range(0));
+  const auto side = static_cast<std::uint32_t>(std::lround(r.size * r.mag));
+  std::vector<std::vector<std::uint8_t>> planes(3, std::vector<std::uint8_t>(static_cast<size_t>(side) * side));
+  std::vector<void*> pointers;
+  for (auto& p : planes) pointers.push_back(p.data());
+  for (auto _ : state) {
+    LizardTech::LTIScene scene(r.col * r.mag, r.row * r.mag, side, side, r.mag);
+    LizardTech::LTISceneBuffer buffer(image.m_reader->getPixelProps(), side, side, pointers.data(), nullptr);
+    if (image.m_reader->read(scene, buffer) != 0) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(pointers.data());
+  }
+}
+
+BENCHMARK(BM_ReadRegion)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectRead)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return benchsupport::runWithRatios(argc, argv,
+                                     {{"BM_ReadRegion/0", "BM_DirectRead/0"},
+                                      {"BM_ReadRegion/1", "BM_DirectRead/1"},
+                                      {"BM_ReadRegion/2", "BM_DirectRead/2"}});
+}

@@ -1,0 +1,51 @@
+// A benchmark main that also prints, for named pairs of benchmarks measured in
+// the same run, the ratio of their real times (e.g. a conversion over memcpy of
+// the same bytes). Absolute times drift on shared machines; ratios do not.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace benchsupport {
+
+struct Ratio {
+  std::string numerator;    // benchmark name (as reported, without aggregates)
+  std::string denominator;  // benchmark name of the baseline
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.skipped) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void printRatios(const std::vector<Ratio>& ratios) const {
+    std::printf("\nRatios (same run):\n");
+    for (const Ratio& r : ratios) {
+      auto n = m_times.find(r.numerator), d = m_times.find(r.denominator);
+      if (n == m_times.end() || d == m_times.end() || d->second <= 0) continue;
+      std::printf("  %-60s / %-40s = %6.2fx\n", r.numerator.c_str(), r.denominator.c_str(), n->second / d->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> m_times;  // real time per iteration, by benchmark name
+};
+
+inline int runWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios(ratios);
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace benchsupport
