@@ -7,6 +7,7 @@
 // instead of being undefined.
 #include "codec/view_file.h"
 
+#include "codec/file_extension.h"
 #include "os/library.h"
 
 #include <algorithm>
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cwctype>
 #include <memory>
 #include <string_view>
 
@@ -53,14 +53,7 @@ bool scanDouble(const char*& p, double& out) {
 
 }  // namespace
 
-bool hasViewFileExtension(const std::wstring& path) {
-  const std::size_t dot = path.rfind(L'.');
-  if (dot == std::wstring::npos || path.size() - dot != 5) return false;
-  const wchar_t* ext = L".sidv";
-  for (std::size_t i = 0; i < 5; ++i)
-    if (std::towlower(static_cast<wint_t>(path[dot + i])) != static_cast<wint_t>(ext[i])) return false;
-  return true;
-}
+bool hasViewFileExtension(const std::wstring& path) { return hasExtension(path, L".sidv"); }
 
 bool parseViewText(const char* data, std::size_t size, ViewFile& view) {
   // The text runs to the first NUL within the first 4095 bytes.

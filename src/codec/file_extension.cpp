@@ -1,0 +1,12 @@
+#include "codec/file_extension.h"
+
+#include <cwctype>
+
+bool hasExtension(const std::wstring& path, std::wstring_view dotExtension) {
+  const std::size_t dot = path.rfind(L'.');
+  if (dot == std::wstring::npos || path.size() - dot != dotExtension.size()) return false;
+  for (std::size_t i = 0; i < dotExtension.size(); ++i)
+    if (std::towlower(static_cast<wint_t>(path[dot + i])) != std::towlower(static_cast<wint_t>(dotExtension[i])))
+      return false;
+  return true;
+}

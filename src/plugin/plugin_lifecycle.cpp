@@ -1,0 +1,97 @@
+#include "plugin/plugin_lifecycle.h"
+
+#include "arx/acut_printf.h"
+#include "arx/command_stack.h"
+#include "arx/docman.h"
+#include "arx/dynamic_linker.h"
+#include "arx/rxdictionary.h"
+#include "atil/image_services.h"
+#include "codec/format_codec.h"
+#include "os/library.h"
+#include "plugin/commands.h"
+#include "plugin/module_folder.h"
+
+bool setupDone = false;
+std::unique_ptr<MrSIDFormatCodec> formatCodec;
+
+namespace {
+
+// The image services modules, newest first; the first that loads is used.
+constexpr const wchar_t* kImageServicesModules[] = {L"AcISMobj27.dbx", L"AcIsmObj27.dbx", L"AcISMobj26.dbx"};
+
+// A host registry entry, only when it is of the expected class.
+template <class T>
+T* registryEntry(const wchar_t* key) {
+  AcRxDictionary* registry = acrxSysRegistry();
+  return registry != nullptr ? AcRxObject::cast<T>(registry->at(key)) : nullptr;
+}
+
+void loadImageServicesModule() {
+  auto* classes = registryEntry<AcRxDictionary>(L"ClassDictionary");
+  if (classes != nullptr && classes->at(L"AcDbRasterImageDef") != nullptr) return;
+  auto* linker = registryEntry<AcRxDynamicLinker>(L"DynamicLinker");
+  if (linker == nullptr) return;
+  for (const wchar_t* name : kImageServicesModules) {
+    if (linker->loadModule(name, false, false)) {
+      acutPrintf(L"\n[MrSID] Loaded image services module: %s", name);
+      return;
+    }
+  }
+}
+
+void registerFormatCodec() {
+  AdHostImageAppServices* services = getAdHostImageAppServices();
+  if (services == nullptr || formatCodec) return;
+  formatCodec = std::make_unique<MrSIDFormatCodec>();
+  if (services->registerFormatCodec(*formatCodec)) {
+    services->enableRegisteredCodecs(true);
+    acutPrintf(L"\nMrSID Format Codec registered - .sid files supported natively.");
+  } else {
+    acutPrintf(L"\nMrSID Format Codec registration failed.");
+    formatCodec.reset();
+  }
+}
+
+void unregisterFormatCodec() {
+  if (!formatCodec) return;
+  if (AdHostImageAppServices* services = getAdHostImageAppServices()) services->unregisterFormatCodec(*formatCodec);
+  formatCodec.reset();
+}
+
+}  // namespace
+
+void loadApplication(void* appId) {
+  if (moduleFolder[0] != L'\0') AddDllDirectory(moduleFolder);
+  if (auto* linker = registryEntry<AcRxDynamicLinker>(L"DynamicLinker")) {
+    linker->unlockApplication(appId);
+    linker->registerAppMDIAware(appId);
+  }
+  if (auto* commands = registryEntry<AcEdCommandStack>(L"ACAD_REGISTERED_COMMANDS")) {
+    commands->addCommand(kCommandGroup, L"MRSIDIMPORT", L"MRSIDIMPORT", ACRX_CMD_MODAL, mrsidImportCommand, nullptr,
+                         -1, AcRxResourceInstance::empty(), nullptr);
+    commands->addCommand(kCommandGroup, L"SIDDEBUG", L"SIDDEBUG", ACRX_CMD_MODAL, sidDebugCommand, nullptr, -1,
+                         AcRxResourceInstance::empty(), nullptr);
+  }
+  AcApDocManager* documents = acDocManagerPtr();
+  if (documents != nullptr && documents->documentCount() > 0) deferredSetup();
+}
+
+void deferredSetup() {
+  if (setupDone) return;
+  setupDone = true;
+  loadImageServicesModule();
+  registerFormatCodec();
+  // The document, plot and editor reactors are registered here, in that
+  // order, once deep zoom and plotting are part of the plug-in.
+  acutPrintf(L"\nVeltrane loaded. Use MRSIDIMPORT or -IMAGEATTACH for .sid files.");
+}
+
+void unloadApplication() {
+  // First of all, deep zoom's refresh timer is disarmed here once it exists.
+  if (auto* commands = registryEntry<AcEdCommandStack>(L"ACAD_REGISTERED_COMMANDS")) commands->removeGroup(kCommandGroup);
+  unregisterFormatCodec();
+  setupDone = false;
+  // Then the document and plot reactors, temporary plot images, deep-zoom
+  // sessions and the plot state are removed here, and last the editor
+  // reactor, as those parts join the plug-in.
+}

@@ -1,0 +1,208 @@
+// Rows through the iterator: strips of 256 rows, grey and colour rows, views,
+// the guards, rewind and release.
+#include "arx/arx_test_hooks.h"
+#include "atil/row_buffer.h"
+#include "codec/format_codec.h"
+#include "codec/read_image_file.h"
+#include "codec/row_iterator.h"
+#include "lti/lti_test_hooks.h"
+#include "../image/sid_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using testsupport::TempDir;
+
+std::vector<std::wstring> printed() {
+  std::vector<std::wstring> lines;
+  for (auto& line : arx_test::commandLineLines())
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// An opened file, its frame and an iterator, as the host holds them.
+struct Opened {
+  std::unique_ptr<Atil::ReadImageFileInterface> file;
+  std::unique_ptr<Atil::ReadImageFileFrameInterface> frame;
+  std::unique_ptr<Atil::RowIteratorInterface> rows;
+  MrSIDRowIterator& iterator() { return static_cast<MrSIDRowIterator&>(*rows); }
+};
+
+class RowIterator : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    arx_test::setCommandLineEcho(false);
+    arx_test::clearCommandLine();
+  }
+  void TearDown() override { lti_test::resetFailures(); }
+
+  Opened open(const std::wstring& path) {
+    Opened o;
+    const Atil::FileSpecifier spec(path);
+    o.file = codec.open(&spec);
+    EXPECT_NE(o.file, nullptr);
+    if (!o.file) return o;
+    o.frame = o.file->frame(0);
+    o.rows = o.frame->rowIterator();
+    return o;
+  }
+  std::wstring view(const std::wstring& sid, const std::string& numbers, int version) {
+    static int n = 0;
+    const std::string name = "v" + std::to_string(n++) + ".sidv";
+    std::ofstream(dir.file(name), std::ios::binary)
+        << "MRSIDVIEW " << version << "\n" << std::string(sid.begin(), sid.end()) << "\n" << numbers << "\n";
+    return dir.wfile(name);
+  }
+  // Reads every row as the host does; returns the rows and the strip starts seen.
+  std::vector<std::vector<std::uint8_t>> readAll(Opened& o, std::vector<int32_t>* stripStarts = nullptr) {
+    std::vector<std::vector<std::uint8_t>> rows;
+    Atil::RowBuffer row(o.rows->rowSize());
+    int32_t lastStart = -2;
+    do {
+      std::fill(row.bytes(), row.bytes() + row.capacity(), 0xEE);
+      o.rows->copyRow(&row);
+      rows.emplace_back(row.bytes(), row.bytes() + row.capacity());
+      if (stripStarts && o.iterator().stripStartRow() != lastStart) {
+        lastStart = o.iterator().stripStartRow();
+        stripStarts->push_back(lastStart);
+      }
+    } while (o.rows->advance());
+    return rows;
+  }
+
+  TempDir dir;
+  MrSIDFormatCodec codec;
+};
+
+TEST_F(RowIterator, ColourFrameComesInStripsOf256Rows) {
+  Opened o = open(testsupport::writePatternSid(dir, "a.sid", 37, 1000, 3));
+  EXPECT_EQ(o.rows->rowSize(), 37 * 4);
+  EXPECT_EQ(o.rows->rowCount(), 1000);
+  EXPECT_EQ(o.rows->columnCount(), 37);
+  std::vector<int32_t> starts;
+  auto rows = readAll(o, &starts);
+  EXPECT_EQ(starts, (std::vector<int32_t>{0, 256, 512, 768}));
+  EXPECT_EQ(o.iterator().stripRowCount(), 232);
+  ASSERT_EQ(rows.size(), 1000u);
+  for (int y : {0, 255, 256, 999})
+    for (int x : {0, 36}) {
+      EXPECT_EQ(rows[y][4 * x + 0], testsupport::pattern8(x, y, 0)) << x << "," << y;
+      EXPECT_EQ(rows[y][4 * x + 2], testsupport::pattern8(x, y, 2));
+      EXPECT_EQ(rows[y][4 * x + 3], 255);
+    }
+  EXPECT_TRUE(printed().empty());
+}
+
+TEST_F(RowIterator, GreyFrameDeliversTheRedByteOfEachPixel) {
+  Opened o = open(testsupport::writePatternSid(dir, "g.sid", 300, 20, 1));
+  EXPECT_EQ(o.rows->rowSize(), 300);
+  auto rows = readAll(o);
+  ASSERT_EQ(rows[7].size(), 300u);
+  for (int x = 0; x < 300; x += 37) EXPECT_EQ(rows[7][x], testsupport::pattern8(x, 7, 0));
+}
+
+TEST_F(RowIterator, TooSmallRowIsReportedOnceAndLeftAlone) {
+  Opened o = open(testsupport::writePatternSid(dir, "g.sid", 300, 20, 1));
+  Atil::RowBuffer row(299);
+  std::fill(row.bytes(), row.bytes() + 299, 0xEE);
+  do o.rows->copyRow(&row);
+  while (o.rows->advance());
+  EXPECT_EQ(printed(), std::vector<std::wstring>{L"[MrSID GUARD] destination row buffer too small: dstCapacity=299 "
+                                                 L"requiredDstBytes=300 dispWidth=300 numBands=1"});
+  EXPECT_EQ(row.bytes()[0], 0xEE);
+}
+
+TEST_F(RowIterator, RewindDecodesAgainIntoTheSameBufferAndReleaseStartsOver) {
+  Opened o = open(testsupport::writePatternSid(dir, "a.sid", 64, 300, 3));
+  const auto first = readAll(o);
+  EXPECT_EQ(o.rows->rewind(), 0);
+  EXPECT_EQ(o.iterator().stripStartRow(), -1);
+  EXPECT_EQ(readAll(o), first);
+  o.rows->release();
+  EXPECT_EQ(o.iterator().stripRowCount(), 0);
+  EXPECT_EQ(readAll(o), first);
+}
+
+TEST_F(RowIterator, FailedStripDeliversNothingAndTheNextRowTriesAgain) {
+  Opened o = open(testsupport::writePatternSid(dir, "a.sid", 16, 300, 3));
+  Atil::RowBuffer row(o.rows->rowSize());
+  std::fill(row.bytes(), row.bytes() + row.capacity(), 0xEE);
+  lti_test::failNextReads(1);
+  o.rows->copyRow(&row);
+  EXPECT_EQ(row.bytes()[0], 0xEE);
+  EXPECT_EQ(o.iterator().stripStartRow(), -1);
+  ASSERT_TRUE(o.rows->advance());
+  o.rows->copyRow(&row);
+  EXPECT_EQ(o.iterator().stripStartRow(), 1);  // the retry starts at its own row
+  EXPECT_EQ(row.bytes()[0], testsupport::pattern8(0, 1, 0));
+  EXPECT_TRUE(printed().empty());
+}
+
+TEST_F(RowIterator, PowerOfTwoViewReadsItsSourceRowsStripByStrip) {
+  const std::wstring sid = testsupport::writePatternSid(dir, "a.sid", 64, 1100, 1);
+  Opened o = open(view(sid, "8 40 32 1000 0.5 0.5", 2));
+  EXPECT_EQ(o.rows->rowCount(), 500);
+  EXPECT_EQ(o.rows->columnCount(), 16);
+  std::vector<int32_t> starts;
+  auto rows = readAll(o, &starts);
+  EXPECT_EQ(starts, (std::vector<int32_t>{0, 256}));
+  EXPECT_EQ(o.iterator().stripRowCount(), 244);
+  EXPECT_TRUE(printed().empty());
+  // Frame row 300 is the average of view rows 600 and 601 (image rows 640, 641).
+  for (int x : {0, 15}) {
+    const int sum = testsupport::pattern8(8 + 2 * x, 640, 0) + testsupport::pattern8(9 + 2 * x, 640, 0) +
+                    testsupport::pattern8(8 + 2 * x, 641, 0) + testsupport::pattern8(9 + 2 * x, 641, 0);
+    EXPECT_NEAR(rows[300][x], sum / 4.0, 1.0) << x;
+  }
+}
+
+// A view that readRegion cannot produce at its frame size directly (its
+// magnification is no power of two, or its scale differs) is decoded at the
+// next finer power of two and resampled: every row arrives, at the frame size.
+TEST_F(RowIterator, OtherViewsAreResampledToTheirFrame) {
+  const std::wstring sid = testsupport::writePatternSid(dir, "a.sid", 1200, 700, 3);
+  struct Case {
+    const char* numbers;
+    int version;
+    int32_t width, height;
+  } cases[] = {
+      {"0 0 1000 600 0.3", 1, 300, 180},          // magnification no power of two
+      {"100 50 800 600 0.5 0.25", 2, 200, 150},   // scale differs from the magnification
+      {"0 0 1000 600 1 0.7", 2, 700, 420},        // full resolution shown smaller
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.numbers);
+    arx_test::clearCommandLine();
+    Opened o = open(view(sid, c.numbers, c.version));
+    EXPECT_EQ(o.rows->columnCount(), c.width);
+    EXPECT_EQ(o.rows->rowCount(), c.height);
+    auto rows = readAll(o);
+    EXPECT_TRUE(printed().empty());
+    for (const auto& row : rows) {
+      ASSERT_EQ(row.size(), static_cast<size_t>(c.width) * 4);
+      ASSERT_EQ(row[3], 255);  // written: the fill was 0xEE
+      ASSERT_EQ(row[row.size() - 1], 255);
+    }
+  }
+}
+
+TEST_F(RowIterator, ResampledViewFollowsTheImage) {
+  // A smooth image, so that resampling error stays small: value = x + y.
+  sidfile::ImageSpec spec = testsupport::spec8(256, 256, 1);
+  std::vector<std::uint8_t> pixels(256 * 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) pixels[y * 256 + x] = static_cast<std::uint8_t>((x + y) / 2);
+  const std::wstring sid = testsupport::writeSid(dir, "smooth.sid", spec, pixels.data());
+  Opened o = open(view(sid, "0 0 200 200 0.3", 1));  // 60 x 60 frame, decoded at 1/2
+  auto rows = readAll(o);
+  for (int fy : {5, 30, 55})
+    for (int fx : {5, 30, 55}) {
+      const double sx = (fx + 0.5) / 0.3, sy = (fy + 0.5) / 0.3;  // full-resolution position
+      EXPECT_NEAR(rows[fy][fx], (sx + sy - 1) / 2, 2.0) << fx << "," << fy;
+    }
+}
+
+}  // namespace
