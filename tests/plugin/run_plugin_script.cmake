@@ -1,0 +1,37 @@
+# Makes the .sid and .sidv files a plug-in script uses, runs veltrane-host on
+# the script and compares its output with the expected text.
+# -DHOST= -DSIDTOOL= -DPLUGIN= -DSCRIPT= -DEXPECTED= -DWORK=
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK} ${WORK}/lone)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${ARGN} failed: ${errors}")
+  endif()
+endfunction()
+
+run(${SIDTOOL} create --pattern rings --size 3000x2000 ${WORK}/rings.sid)
+# Above 2^28 pixels: the host gets the half-size overview.
+run(${SIDTOOL} create --pattern gradient --size 16385x16384 --bands 1 ${WORK}/big.sid)
+file(WRITE ${WORK}/view.sidv "MRSIDVIEW 2\n${WORK}/rings.sid\n1000 500 1600 1200 0.5 0.5\n")
+file(WRITE ${WORK}/odd.sidv "MRSIDVIEW 1\n${WORK}/rings.sid\n0 0 1000 600 0.3\n")
+
+# The plug-in alone in a folder: the decoder cannot be bound.
+get_filename_component(plugin_name ${PLUGIN} NAME)
+file(COPY ${PLUGIN} DESTINATION ${WORK}/lone)
+set(LONE_PLUGIN ${WORK}/lone/${plugin_name})
+
+configure_file(${SCRIPT} ${WORK}/session.script @ONLY)
+execute_process(COMMAND ${HOST} --virtual-clock --screen 800x600 ${WORK}/session.script
+                OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE result)
+file(WRITE ${WORK}/output.txt "${output}")
+configure_file(${EXPECTED} ${WORK}/expected.txt @ONLY)
+file(READ ${WORK}/expected.txt expected)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "veltrane-host ended with ${result}\n${errors}")
+endif()
+if(NOT output STREQUAL expected)
+  execute_process(COMMAND diff -u ${WORK}/expected.txt ${WORK}/output.txt OUTPUT_VARIABLE difference)
+  message(FATAL_ERROR "output differs from the expected output:\n${difference}")
+endif()
