@@ -74,7 +74,7 @@ class MrSIDReadImageFileFrame : public Atil::ReadImageFileFrameInterface {
  private:
   bool isGrey() const { return m_image->m_numBands < 3; }
 
-  MrSIDReadImageFile* m_file;           // the owner; not owned
+  [[maybe_unused]] MrSIDReadImageFile* m_file;  // the owner; not owned
   MrSIDImage* m_image;                  // the file's decoder; not owned
   int32_t m_imageWidth;                 // the image's full-resolution width
   int32_t m_imageHeight;                // the image's full-resolution height
