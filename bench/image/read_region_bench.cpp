@@ -3,53 +3,20 @@
 #include "image/mrsid_image.h"
 #include "lti/lti_dsdk.h"
 #include "ratio_main.h"
-#include "sidfile/sid_writer.h"
+#include "bench_image.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kSize = 16384;
+constexpr int kSize = benchsupport::kBenchImageSize;
 
-// The benchmark image, made once per run in a private folder and removed at exit.
-class BenchImage {
- public:
-  BenchImage() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veltrane-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    m_dir = pattern;
-    sidfile::ImageSpec spec;
-    spec.width = kSize;
-    spec.height = kSize;
-    spec.bands = 3;
-    std::string error;
-    if (!sidfile::writeStoredPattern((m_dir / "bench.sid").string(), spec, "rings", &error)) {
-      std::fprintf(stderr, "cannot make the benchmark image: %s\n", error.c_str());
-      std::exit(1);
-    }
-    if (!m_image.open((m_dir / "bench.sid").wstring())) std::exit(1);
-  }
-  ~BenchImage() {
-    m_image.close();
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
-  }
-  MrSIDImage& image() { return m_image; }
-
- private:
-  std::filesystem::path m_dir;  // private folder holding the image
-  MrSIDImage m_image;           // the opened image
-};
-
-BenchImage& benchImage() {
-  static BenchImage instance;
-  return instance;
+MrSIDImage& benchImage() {
+  static MrSIDImage image;
+  if (!image.isOpen() && !image.open(benchsupport::storedBenchImage().path().wstring())) std::exit(1);
+  return image;
 }
 
 // Source rectangles (full-resolution pixels) giving 1024 x 1024 results, or the whole image at 1/32.
@@ -66,7 +33,7 @@ Request request(int64_t which) {
 }
 
 void BM_ReadRegion(benchmark::State& state) {
-  MrSIDImage& image = benchImage().image();
+  MrSIDImage& image = benchImage();
   const Request r = request(state.range(0));
   std::uint8_t* buffer = nullptr;
   std::uint64_t capacity = 0, bytes = 0;
@@ -80,7 +47,7 @@ void BM_ReadRegion(benchmark::State& state) {
 }
 
 void BM_DirectRead(benchmark::State& state) {
-  MrSIDImage& image = benchImage().image();
+  MrSIDImage& image = benchImage();
   const Request r = request(state.range(0));
   const auto side = static_cast<std::uint32_t>(std::lround(r.size * r.mag));
   std::vector<std::vector<std::uint8_t>> planes(3, std::vector<std::uint8_t>(static_cast<size_t>(side) * side));

@@ -20,6 +20,7 @@ namespace {
 constexpr int kRowsPerBlock = 256;
 
 // GDAL's own messages stay quiet; failures are reported once, by the command.
+// Used on one thread: GDAL keeps its handler stack per thread.
 class QuietGdal {
  public:
   QuietGdal() { CPLPushErrorHandler(CPLQuietErrorHandler); }

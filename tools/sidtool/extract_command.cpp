@@ -50,6 +50,7 @@ std::pair<double, double> typeRange(LTIDataType type) {
 }
 
 // The rectangle's scene at the magnification, read a strip of rows at a time.
+// Not thread-safe: it drives one reader.
 class StripReader {
  public:
   StripReader(LizardTech::MrSIDImageReader& reader, std::int32_t x, std::int32_t y, std::int32_t outW,

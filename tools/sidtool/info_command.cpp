@@ -54,7 +54,7 @@ void info(const std::string& path) {
   }
   std::printf("Size:          %d x %d\n", reader->getWidth(), reader->getHeight());
   std::printf("Bands:         %u\n", static_cast<unsigned>(reader->getNumBands()));
-  std::printf("Sample type:   %s (%u bytes)\n", sidformat::sampleTypeName(reader->getDataType()),
+  std::printf("Sample type:   %s, %u byte(s) per sample\n", sidformat::sampleTypeName(reader->getDataType()),
               static_cast<unsigned>(LizardTech::LTIUtils::getNumBytes(reader->getDataType())));
 
   const LizardTech::LTIGeoCoord& g = reader->getGeoCoord();

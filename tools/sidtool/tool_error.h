@@ -7,13 +7,13 @@
 
 namespace sidtool {
 
-// A command that cannot be carried out.
+// A command that cannot be carried out. Immutable once thrown, like any exception.
 class ToolError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// Arguments that do not fit the command line's grammar.
+// Arguments that do not fit the command line's grammar. Immutable once thrown.
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

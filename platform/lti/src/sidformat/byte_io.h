@@ -22,7 +22,7 @@ void storeLE(std::uint8_t* p, T value) {
   std::memcpy(p, &value, sizeof value);
 }
 
-// Appends fields to a growing byte vector.
+// Appends fields to a growing byte vector. Not thread-safe: one owner fills it.
 class ByteSink {
  public:
   template <class T>
@@ -42,6 +42,7 @@ class ByteSink {
 };
 
 // Reads fields from a bounded byte range; every read past the end fails.
+// Not thread-safe: one owner reads through it.
 class ByteSource {
  public:
   ByteSource(const std::uint8_t* data, size_t size) : m_data(data), m_size(size) {}

@@ -11,6 +11,7 @@ namespace sidformat {
 namespace {
 
 // One pattern value in [0, 1] at full-resolution position (x, y) of band b.
+// Immutable after construction; safe to share between threads.
 class PatternFunction {
  public:
   explicit PatternFunction(const PatternRequest& r)

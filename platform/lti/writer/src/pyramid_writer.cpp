@@ -1,6 +1,6 @@
 #include "sidfile/pyramid_writer.h"
 
-#include "spec_header.h"
+#include "header_builder.h"
 
 #include "sidformat/checksum.h"
 #include "sidformat/downsample.h"
@@ -45,7 +45,7 @@ bool writeAt(int fd, const void* data, size_t size, std::uint64_t offset) {
   return true;
 }
 
-// The rows of one level that wait for their tile row to fill.
+// The rows of one level that wait for their tile row to fill; owned by one writer.
 struct LevelStrip {
   std::int32_t width = 0;                        // pixels across this level
   std::int32_t rowsDone = 0;                     // rows already written as tiles
@@ -55,6 +55,7 @@ struct LevelStrip {
 
 }  // namespace
 
+// Not thread-safe, like the PyramidWriter that owns it.
 class PyramidWriter::Impl {
  public:
   Impl(std::string path, Header header)

@@ -1,7 +1,7 @@
 #include "sidfile/sid_writer.h"
 
 #include "sidfile/pyramid_writer.h"
-#include "spec_header.h"
+#include "header_builder.h"
 
 #include "sidformat/image_limits.h"
 #include "sidformat/patterns.h"
@@ -17,7 +17,7 @@ namespace sidfile {
 
 namespace {
 
-// The spec, given the pattern's own range when it has none and samples are wider than a byte.
+// The image description, given the pattern's own range when it has none and samples are wider than a byte.
 ImageSpec withPatternRange(const ImageSpec& spec) {
   ImageSpec out = spec;
   if (spec.rangeMin.empty() && spec.rangeMax.empty() && sidformat::bytesPerSample(spec.dataType) > 1) {

@@ -1,5 +1,5 @@
 // Turns a writer's ImageSpec into a file header, with a readable message for
-// every spec the format cannot hold.
+// every image description the format cannot hold.
 #pragma once
 
 #include "sidfile/sid_writer.h"
@@ -9,7 +9,7 @@
 
 namespace sidfile {
 
-// Fills every header field the spec decides (kind, size, bands, type, tile
+// Fills every header field the ImageSpec decides (kind, size, bands, type, tile
 // size, levels, geo, WKT, range, pattern); index fields stay zero.
 bool headerFromSpec(const ImageSpec& spec, sidformat::Kind kind, const std::string& pattern,
                     sidformat::Header* header, std::string* error);

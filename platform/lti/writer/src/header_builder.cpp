@@ -1,4 +1,4 @@
-#include "spec_header.h"
+#include "header_builder.h"
 
 #include "sidformat/image_limits.h"
 #include "sidformat/patterns.h"
