@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -80,16 +81,37 @@ std::unique_ptr<std::uint8_t[]> makeScaleTable(double min, double max) {
   return table;
 }
 
-// Byte j of each output pixel from the per-band byte rows `x` (null: the constant 255).
+// Packs one output pixel per 32-bit word: R in the lowest byte, so that the
+// bytes in memory run R, G, B, A on this little-endian platform.
+static_assert(std::endian::native == std::endian::little);
+
+template <std::size_t Stride, bool Alpha>
+void packPixels(const std::uint8_t* r, const std::uint8_t* g, const std::uint8_t* b, const std::uint8_t* a,
+                std::uint64_t n, std::uint8_t* rgba) {
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const std::uint32_t alpha = Alpha ? a[i * Stride] : 255u;
+    const std::uint32_t px = r[i * Stride] | (static_cast<std::uint32_t>(g[i * Stride]) << 8) |
+                             (static_cast<std::uint32_t>(b[i * Stride]) << 16) | (alpha << 24);
+    std::memcpy(rgba + 4 * i, &px, 4);
+  }
+}
+
+template <std::size_t Stride>
+void packWithStride(const std::array<const std::uint8_t*, 4>& x, std::uint64_t n, std::uint8_t* rgba) {
+  if (x[3] != nullptr) packPixels<Stride, true>(x[0], x[1], x[2], x[3], n, rgba);
+  else packPixels<Stride, false>(x[0], x[1], x[2], nullptr, n, rgba);
+}
+
+// Output pixel i takes byte i * stride of each channel's source (x[3] null: alpha 255).
 void interleave(const std::array<const std::uint8_t*, 4>& x, std::uint64_t n, std::size_t stride, std::uint8_t* rgba) {
-  for (int c = 0; c < 4; ++c) {
-    std::uint8_t* dst = rgba + c;
-    if (x[c] == nullptr) {
-      for (std::uint64_t i = 0; i < n; ++i) dst[4 * i] = 255;
-    } else {
-      const std::uint8_t* src = x[c];
-      for (std::uint64_t i = 0; i < n; ++i) dst[4 * i] = src[i * stride];
-    }
+  switch (stride) {
+    case 1: return packWithStride<1>(x, n, rgba);
+    case 2: return packWithStride<2>(x, n, rgba);
+    case 4: return packWithStride<4>(x, n, rgba);
+    case 8: return packWithStride<8>(x, n, rgba);
+    default:
+      for (std::uint64_t i = 0; i < n; ++i)
+        for (int c = 0; c < 4; ++c) rgba[4 * i + c] = x[c] != nullptr ? x[c][i * stride] : 255;
   }
 }
 
@@ -107,18 +129,7 @@ void bandsToRgba(const std::uint8_t* const* planes, std::uint16_t numBands, std:
   }
 
   if (S == 1 && (B == 3 || B == 4)) {
-    const std::uint8_t *r = planes[0], *g = planes[1], *b = planes[2], *a = B == 4 ? planes[3] : nullptr;
-    if (a != nullptr) {
-      for (std::uint64_t i = 0; i < n; ++i) {
-        std::uint8_t* px = rgba + 4 * i;
-        px[0] = r[i], px[1] = g[i], px[2] = b[i], px[3] = a[i];
-      }
-    } else {
-      for (std::uint64_t i = 0; i < n; ++i) {
-        std::uint8_t* px = rgba + 4 * i;
-        px[0] = r[i], px[1] = g[i], px[2] = b[i], px[3] = 255;
-      }
-    }
+    interleave({planes[0], planes[1], planes[2], B == 4 ? planes[3] : nullptr}, n, 1, rgba);
     return;
   }
 
