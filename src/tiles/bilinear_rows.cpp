@@ -8,8 +8,8 @@
 #endif
 
 // Neither form may fuse a multiply and an add: a fused multiply-add rounds
-// once instead of twice and would change some results. The build uses
-// -ffp-contract=off (ISO C++), and the vector form enables AVX2 only, not FMA.
+// once instead of twice and would change some results. Neither enables FMA
+// instructions (the vector form asks for AVX2 only), so none can be emitted.
 
 namespace {
 
@@ -76,14 +76,20 @@ AVX2_ROWS inline __m256d pixelAt(const std::uint8_t* rgba) {
   return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(bytes)));
 }
 
+AVX2_ROWS inline __m256d interpolatePixel(const std::uint8_t* rgba, const BilinearTap& tap) {
+  return _mm256_add_pd(_mm256_mul_pd(pixelAt(rgba + tap.near * 4), _mm256_set1_pd(tap.wNear)),
+                       _mm256_mul_pd(pixelAt(rgba + tap.far * 4), _mm256_set1_pd(tap.wFar)));
+}
+
 AVX2_ROWS void interpolateAvx2(const std::uint8_t* rgba, const BilinearTap* taps, std::size_t count, double* row) {
-  for (std::size_t j = 0; j < count; ++j) {
-    const __m256d a = pixelAt(rgba + taps[j].near * 4);
-    const __m256d b = pixelAt(rgba + taps[j].far * 4);
-    const __m256d v =
-        _mm256_add_pd(_mm256_mul_pd(a, _mm256_set1_pd(taps[j].wNear)), _mm256_mul_pd(b, _mm256_set1_pd(taps[j].wFar)));
-    _mm256_storeu_pd(row + j * 4, v);
+  std::size_t j = 0;
+  for (; j + 2 <= count; j += 2) {
+    const __m256d first = interpolatePixel(rgba, taps[j]);
+    const __m256d second = interpolatePixel(rgba, taps[j + 1]);
+    _mm256_storeu_pd(row + j * 4, first);
+    _mm256_storeu_pd(row + j * 4 + 4, second);
   }
+  if (j < count) _mm256_storeu_pd(row + j * 4, interpolatePixel(rgba, taps[j]));
 }
 
 AVX2_ROWS inline __m128i blendPixel(const double* top, const double* bottom, __m256d wt, __m256d wb) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 // Where one output position samples along one axis: two source indices and
-// their weights (1 - f and f).
+// their weights (1 - f and f). Thread safety: a plain value.
 struct BilinearTap {
   std::size_t near = 0;  // lower source index
   std::size_t far = 0;   // upper source index, clamped to the last
@@ -17,6 +17,7 @@ struct BilinearTap {
 
 // One set of row operations. Rows of doubles hold 4 per pixel in the source's
 // channel order (R, G, B, A); output rows are bytes in B, G, R, A order.
+// Thread safety: the operations keep no state and run on any thread at once.
 struct BilinearRowOps {
   // Per tap, from a row of source pixels: P(near) x wNear + P(far) x wFar.
   void (*interpolate)(const std::uint8_t* rgba, const BilinearTap* taps, std::size_t count, double* row);

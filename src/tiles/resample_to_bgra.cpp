@@ -22,38 +22,52 @@ BilinearTap tapAt(std::int64_t outIndex, double scale, std::int64_t sourceSize) 
 
 // Brightness, contrast and fade folded into an output row while it is hot.
 void mapRow(std::uint8_t* row, std::size_t bytes, const BgraMapping& mapping) {
-  if (mapping.tone != nullptr) {
-    const ToneTable& t = *mapping.tone;
-    for (std::size_t k = 0; k < bytes; k += 4) {
-      row[k] = t[row[k]];
-      row[k + 1] = t[row[k + 1]];
-      row[k + 2] = t[row[k + 2]];
-    }
+  const bool keepAlpha = mapping.alpha < 0;
+  if (mapping.tone == nullptr) {
+    if (!keepAlpha)
+      for (std::size_t k = 3; k < bytes; k += 4) row[k] = static_cast<std::uint8_t>(mapping.alpha);
+    return;
   }
-  if (mapping.alpha >= 0)
-    for (std::size_t k = 3; k < bytes; k += 4) row[k] = static_cast<std::uint8_t>(mapping.alpha);
+  const ToneTable& t = *mapping.tone;
+  const std::uint8_t alpha = static_cast<std::uint8_t>(mapping.alpha);
+  for (std::size_t k = 0; k < bytes; k += 4) {
+    const std::uint8_t* p = row + k;
+    // Read all four, then write all four: one store per pixel.
+    const std::uint8_t mapped[4] = {t[p[0]], t[p[1]], t[p[2]], keepAlpha ? p[3] : alpha};
+    std::memcpy(row + k, mapped, 4);
+  }
 }
 
 // Same size: every sampling point falls on a source pixel (weights exactly 1
-// and 0), so each output byte is a source byte.
+// and 0), so each output byte is a source byte, mapped on the way.
 void copySameSize(const CachedTile& tile, std::uint8_t* out, const BgraMapping& mapping) {
   const std::size_t rowBytes = static_cast<std::size_t>(tile.width) * 4;
   const std::size_t height = static_cast<std::size_t>(tile.height);
   for (std::size_t i = 0; i < height; ++i) {
     const std::uint8_t* src = tile.pixels.data() + i * rowBytes;
     std::uint8_t* dst = out + (height - 1 - i) * rowBytes;
+    if (mapping.tone != nullptr) {
+      const ToneTable& t = *mapping.tone;
+      for (std::size_t k = 0; k < rowBytes; k += 4) {
+        const std::uint8_t mapped[4] = {t[src[k + 2]], t[src[k + 1]], t[src[k]],
+                                        mapping.alpha < 0 ? src[k + 3] : static_cast<std::uint8_t>(mapping.alpha)};
+        std::memcpy(dst + k, mapped, 4);
+      }
+      continue;
+    }
     for (std::size_t k = 0; k < rowBytes; k += 4) {
       dst[k] = src[k + 2];
       dst[k + 1] = src[k + 1];
       dst[k + 2] = src[k];
       dst[k + 3] = src[k + 3];
     }
-    mapRow(dst, rowBytes, mapping);
+    mapRow(dst, rowBytes, mapping);  // fade alone
   }
 }
 
 // The two most recently interpolated source rows: neighbouring output rows
 // share source rows, and each is interpolated along x once while in use.
+// Thread safety: lives inside one resampling call, on its thread.
 class RowPair {
  public:
   RowPair(const CachedTile& tile, const std::vector<BilinearTap>& columns, const BilinearRowOps& ops)

@@ -10,7 +10,7 @@
 #include <vector>
 
 // Per-byte work folded into the resampling pass, so that composition touches
-// every output byte once.
+// every output byte once. Thread safety: a plain value.
 struct BgraMapping {
   const ToneTable* tone = nullptr;  // maps B, G and R after resampling; null leaves them
   int alpha = -1;                   // 0..255 replaces every alpha; -1 keeps the resampled alpha

@@ -34,7 +34,7 @@ class TileCache {
  private:
   using Recency = std::list<OrvelleCore::CacheKey>;
 
-  // One cached tile and its place in the recency list.
+  // One cached tile and its place in the recency list; guarded with the cache.
   struct Entry {
     std::shared_ptr<const OrvelleCore::CachedTile> tile;  // the cache's own reference
     Recency::iterator lruPos;                              // this entry's node in lru

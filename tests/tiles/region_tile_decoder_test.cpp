@@ -78,23 +78,34 @@ TEST_F(RegionTileDecoder, FullResolutionKeyGivesItsSourcePixels) {
     }
 }
 
-TEST_F(RegionTileDecoder, ReducedKeyDecodesAtItsMagnification) {
-  const CacheKey key{0.25, 8, 4, 40, 24};  // 10 x 6 at a quarter
-  std::uint64_t bytes = 0;
-  std::int32_t w = 0, h = 0;
-  const auto pixels = decodeRegionTile(image, key, bytes, w, h);
-  ASSERT_NE(pixels, nullptr);
-  EXPECT_EQ(w, 10);
-  EXPECT_EQ(h, 6);
-  EXPECT_EQ(bytes, 10u * 6u * 4u);
-  // The same read made directly.
-  std::uint64_t directBytes = 0;
-  std::unique_ptr<std::uint8_t[]> direct(
-      image.readRegion(8, 4, 40, 24, 10, 6, &directBytes, nullptr, nullptr, nullptr, nullptr, 0.25));
-  ASSERT_NE(direct, nullptr);
-  ASSERT_EQ(directBytes, bytes);
-  EXPECT_EQ(std::vector<std::uint8_t>(pixels.get(), pixels.get() + bytes),
-            std::vector<std::uint8_t>(direct.get(), direct.get() + bytes));
+TEST_F(RegionTileDecoder, ReducedKeysDecodeAtTheirMagnification) {
+  struct Case {
+    CacheKey key;
+    std::int32_t width, height;
+  } cases[] = {
+      {{0.25, 8, 4, 40, 24}, 10, 6},
+      {{0.5, 0, 0, kWidth, kHeight}, 32, 16},
+      // The requested 1 x 1 output would fit at 1/2; the key asks for 1/4.
+      {{0.25, 0, 0, 2, 2}, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const CacheKey& k = c.key;
+    std::uint64_t bytes = 0;
+    std::int32_t w = 0, h = 0;
+    const auto pixels = decodeRegionTile(image, k, bytes, w, h);
+    ASSERT_NE(pixels, nullptr) << k.mag << " " << k.width;
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    // The same read made directly at the key's magnification.
+    std::uint64_t directBytes = 0;
+    std::unique_ptr<std::uint8_t[]> direct(image.readRegion(k.x, k.y, k.width, k.height, 1, 1, &directBytes, nullptr,
+                                                            nullptr, nullptr, nullptr, k.mag));
+    ASSERT_NE(direct, nullptr);
+    ASSERT_EQ(bytes, directBytes);
+    EXPECT_EQ(std::vector<std::uint8_t>(pixels.get(), pixels.get() + bytes),
+              std::vector<std::uint8_t>(direct.get(), direct.get() + bytes))
+        << k.mag << " " << k.width;
+  }
 }
 
 TEST_F(RegionTileDecoder, FailedReadLeavesSizesAndReleasesMutex) {

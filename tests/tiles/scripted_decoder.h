@@ -66,6 +66,8 @@ inline std::unique_ptr<std::uint8_t[]> produce(Outcome outcome, const CacheKey& 
   return nullptr;
 }
 
+// Thread safety: the decode function runs on the loader's worker while the
+// test thread scripts, holds and inspects; everything is under `mutex`.
 class ScriptedDecoder {
  public:
   // The function to hand to a loader; it must not outlive this object.

@@ -38,6 +38,7 @@ bool slow(int x) { return x % 11 == 0; }
 size_t sizeOf(int x) { return static_cast<size_t>(64 * (x % 5 + 1)); }
 
 // Decodes with the fates above, and checks that decodes never overlap.
+// Thread safety: decodes on the worker while the test thread waits on it.
 class StressDecoder {
  public:
   TileDecodeFn fn() {
