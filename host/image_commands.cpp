@@ -1,10 +1,11 @@
-// -IMAGEATTACH, IMAGEADJUST and ERASE.
+// -IMAGEATTACH, IMAGEADJUST, IMAGEFRAME and ERASE.
 #include "arguments.h"
 #include "arx/database.h"
 #include "arx/dictionary.h"
 #include "arx/dynamic_linker.h"
 #include "arx/raster_image.h"
 #include "arx/raster_image_def.h"
+#include "arx/raster_variables.h"
 #include "arx/rxdictionary.h"
 #include "arx/symbol_tables.h"
 #include "arx/viewport.h"
@@ -157,6 +158,20 @@ void imageAdjust(const Invocation& invocation) {
   command.ended();
 }
 
+void imageFrame(const Invocation& invocation) {
+  BuiltinCommand command(L"IMAGEFRAME", true);
+  AcDbDatabase* database = Shell::currentDatabase();
+  if (database == nullptr) return command.fail(L"IMAGEFRAME: no drawing is open.");
+  auto value = invocation.words.size() == 2 ? parseInteger(invocation.words[1]) : std::nullopt;
+  if (!value || *value < 0 || *value > 3)
+    return command.cancel(L"IMAGEFRAME: expected 0 (off), 1 (above), 2 (below) or 3 (shown, not plotted).");
+  AcDbRasterVariables* variables = AcDbRasterVariables::openRasterVariables(AcDb::kForWrite, database);
+  if (variables == nullptr) return command.fail(L"IMAGEFRAME: the raster settings cannot be opened.");
+  variables->setImageFrame(static_cast<int>(*value));
+  variables->close();
+  command.ended();
+}
+
 void erase(const Invocation& invocation) {
   BuiltinCommand command(L"ERASE", true);
   AcDbDatabase* database = Shell::currentDatabase();
@@ -183,6 +198,7 @@ void erase(const Invocation& invocation) {
 void addImageCommands(std::map<std::wstring, void (*)(const Invocation&)>& commands) {
   commands[L"-IMAGEATTACH"] = imageAttach;
   commands[L"IMAGEADJUST"] = imageAdjust;
+  commands[L"IMAGEFRAME"] = imageFrame;
   commands[L"ERASE"] = erase;
 }
 

@@ -16,6 +16,7 @@ Shell::Shell() {
   addViewCommands(m_commands);
   addImageCommands(m_commands);
   addVariableCommands(m_commands, m_directives);
+  addOutputCommands(m_commands, m_directives);
 }
 
 void Shell::say(const std::wstring& text) { acutPrintf(L"\n%s", text.c_str()); }

@@ -71,6 +71,8 @@ void addDocumentCommands(std::map<std::wstring, void (*)(const Invocation&)>& co
                          std::map<std::wstring, void (*)(const Invocation&)>& directives);
 void addViewCommands(std::map<std::wstring, void (*)(const Invocation&)>& commands);
 void addImageCommands(std::map<std::wstring, void (*)(const Invocation&)>& commands);
+void addOutputCommands(std::map<std::wstring, void (*)(const Invocation&)>& commands,
+                       std::map<std::wstring, void (*)(const Invocation&)>& directives);
 void addVariableCommands(std::map<std::wstring, void (*)(const Invocation&)>& commands,
                          std::map<std::wstring, void (*)(const Invocation&)>& directives);
 

@@ -1,8 +1,17 @@
-// A tiny application for the end-to-end test of veltrane-host: it registers
+// A tiny application for the end-to-end tests of veltrane-host: it registers
 // the command HELLO, reports the notifications it hears, and debounces view
-// changes with a 150 ms one-shot timer, the way a real plug-in does.
+// changes with a 150 ms one-shot timer, the way a real plug-in does. For the
+// screen and plot tests it also shows a transient picture (TRANSIENTON,
+// TRANSIENTOFF) and, once PLOTSTAMP was run, attaches a temporary copy of
+// the drawing's first image (a quarter of a unit a pixel, at (0, 30)) for
+// each plotted page and removes it again. It registers the test image codec
+// (".tst" files) with the host's imaging library, as a plug-in registers its own.
 #include "arx/arx.h"
+#include "atil/atil.h"
 #include "os/timers.h"
+#include "test_codec.h"
+
+#include <string>
 
 #ifndef TEST_PLUGIN_RELEASE
 #define TEST_PLUGIN_RELEASE 26
@@ -49,6 +58,140 @@ void hello() {
              static_cast<int>(document->myLockMode()), size.resval.rreal);
 }
 
+// A 1 x 2 picture: an opaque yellow lower pixel under a half-transparent
+// magenta upper one, drawn over drawing (4, 4)-(12, 8). Thread-safety: main thread only.
+class TestTransient : public AcGiDrawable {
+ public:
+  ARX_RX_DECLARE(TestTransient);
+  Adesk::Boolean isPersistent() const override { return false; }
+  AcDbObjectId id() const override { return AcDbObjectId::kNull; }
+  Adesk::UInt32 subSetAttributes(AcGiDrawableTraits*) override { return kDrawableNotPlottable; }
+  Adesk::Boolean subWorldDraw(AcGiWorldDraw* worldDraw) override {
+    AcGiImageBGRA32 picture(1, 2, m_pixels);
+    worldDraw->geometry().image(picture, AcGePoint3d(4, 4, 0), AcGeVector3d(8, 0, 0), AcGeVector3d(0, 4, 0),
+                                AcGiGeometry::kTransparency8Bit);
+    return true;
+  }
+  void subViewportDraw(AcGiViewportDraw*) override {}
+
+ private:
+  AcGiPixelBGRA32 m_pixels[2] = {{0, 255, 255, 255}, {255, 0, 255, 128}};  // bottom row first
+};
+ARX_RX_DEFINE(TestTransient, AcGiDrawable, ARX_RX_ABSTRACT)
+
+TestTransient g_transient;
+
+void transientOn() {
+  bool added = acgiGetTransientManager()->addTransient(&g_transient, kAcGiMain, 0, AcArray<int>());
+  acutPrintf(L"\n[plugin] transient %s", added ? L"added" : L"refused");
+}
+
+void transientOff() {
+  bool erased = acgiGetTransientManager()->eraseTransient(&g_transient, AcArray<int>());
+  acutPrintf(L"\n[plugin] transient %s", erased ? L"erased" : L"not there");
+}
+
+// Reports the plot engine's notifications and, when stamping, adds a
+// temporary copy of the first image for each page. Thread-safety: main thread only.
+class PlotEcho : public AcPlPlotReactor {
+ public:
+  void beginPlot(AcPlPlotProgress*, PlotType type) override { acutPrintf(L"\n[plugin] beginPlot %d", type); }
+  void beginDocument(AcPlPlotInfo&, const ACHAR* name, Adesk::Int32, bool, const ACHAR*) override {
+    acutPrintf(L"\n[plugin] beginDocument %s", name);
+  }
+  void beginPage(AcPlPlotPageInfo& page, AcPlPlotInfo& info, bool last) override {
+    const AcDbPlotSettings* settings = info.validatedSettings();
+    double scale = 0;
+    if (settings != nullptr && settings->useStandardScale() && settings->stdScaleType() != AcDbPlotSettings::kScaleToFit)
+      settings->getStdScale(scale);
+    double n = 0, d = 0;
+    if (settings != nullptr && !settings->useStandardScale()) settings->getCustomPrintScale(n, d);
+    acutPrintf(L"\n[plugin] beginPage %d entities, last %d, type %d, fit %d, scale %g:%g, units %d",
+               page.entityCount(), last ? 1 : 0, settings != nullptr ? static_cast<int>(settings->plotType()) : -1,
+               settings != nullptr && settings->useStandardScale() && settings->stdScaleType() == AcDbPlotSettings::kScaleToFit ? 1 : 0,
+               n, d, settings != nullptr ? static_cast<int>(settings->plotPaperUnits()) : -1);
+    if (stamping) stamp(info.layout().database());
+  }
+  void endPage(AcPlPlotProgress::SheetCancelStatus status) override {
+    acutPrintf(L"\n[plugin] endPage %d", static_cast<int>(status));
+    unstamp();
+  }
+  void endDocument(AcPlPlotProgress::PlotCancelStatus status) override {
+    acutPrintf(L"\n[plugin] endDocument %d", static_cast<int>(status));
+  }
+  void endPlot(AcPlPlotProgress::PlotCancelStatus status) override {
+    acutPrintf(L"\n[plugin] endPlot %d", static_cast<int>(status));
+  }
+  bool stamping = false;  // PLOTSTAMP was run
+
+ private:
+  void stamp(AcDbDatabase* database) {
+    AcApDocument* document = acDocManagerPtr()->document(database);
+    if (document == nullptr || acDocManagerPtr()->lockDocument(document, AcAp::kWrite) != Acad::eOk) return;
+    AcDbObjectId dictionaryId = AcDbRasterImageDef::imageDictionary(database), sourceId;
+    AcDbDictionary* dictionary = nullptr;
+    if (!dictionaryId.isNull() && acdbOpenObject(dictionary, dictionaryId, AcDb::kForWrite) == Acad::eOk) {
+      AcDbDictionaryIterator* entries = dictionary->newIterator();
+      if (entries != nullptr && !entries->done()) sourceId = entries->objectId();
+      delete entries;
+      AcDbRasterImageDef* source = nullptr;
+      std::wstring path;
+      if (!sourceId.isNull() && acdbOpenObject(source, sourceId, AcDb::kForRead) == Acad::eOk) {
+        path = source->activeFileName();
+        source->close();
+      }
+      auto* definition = new AcDbRasterImageDef();
+      definition->setSourceFileName(path.c_str());
+      if (dictionary->setAt(L"STAMP", definition, m_definition) == Acad::eOk && definition->load() == Acad::eOk) {
+        AcGeVector2d size = definition->size();
+        auto* image = new AcDbRasterImage();
+        image->setImageDefId(m_definition);
+        image->setOrientation(AcGePoint3d(0, 30, 0), AcGeVector3d(size.x / 4, 0, 0), AcGeVector3d(0, size.y / 4, 0));
+        AcDbBlockTableRecord* model = nullptr;
+        if (acdbOpenObject(model, database->modelSpaceId(), AcDb::kForWrite) == Acad::eOk) {
+          if (model->appendAcDbEntity(m_image, image) == Acad::eOk) image->close();
+          else delete image;
+          model->close();
+        } else {
+          delete image;
+        }
+      }
+      definition->close();
+      dictionary->close();
+    }
+    acDocManagerPtr()->unlockDocument(document);
+  }
+  void unstamp() {
+    if (m_definition.isNull()) return;
+    AcDbDatabase* database = m_definition.database();
+    AcApDocument* document = database != nullptr ? acDocManagerPtr()->document(database) : nullptr;
+    if (document != nullptr && acDocManagerPtr()->lockDocument(document, AcAp::kWrite) == Acad::eOk) {
+      AcDbDictionary* dictionary = nullptr;
+      if (acdbOpenObject(dictionary, AcDbRasterImageDef::imageDictionary(database), AcDb::kForWrite) == Acad::eOk) {
+        dictionary->remove(m_definition);
+        dictionary->close();
+      }
+      AcDbObject* object = nullptr;
+      if (acdbOpenObject(object, m_image, AcDb::kForWrite) == Acad::eOk) {
+        object->erase(true);
+        object->close();
+      }
+      if (acdbOpenObject(object, m_definition, AcDb::kForWrite) == Acad::eOk) {
+        object->erase(true);
+        object->close();
+      }
+      acDocManagerPtr()->unlockDocument(document);
+    }
+    m_definition = m_image = AcDbObjectId::kNull;
+  }
+  AcDbObjectId m_definition;  // the temporary definition, or null
+  AcDbObjectId m_image;       // its image
+} g_plotEcho;
+
+void plotStamp() { g_plotEcho.stamping = true; }
+
+atiltest::TestCodec g_codec;  // serves the host's own image commands
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode message,
@@ -59,7 +202,14 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       linker->unlockApplication(appId);
       linker->registerAppMDIAware(appId);
       commands()->addCommand(L"VELTRANE_TEST", L"HELLO", L"HELLO", ACRX_CMD_MODAL, hello);
+      commands()->addCommand(L"VELTRANE_TEST", L"TRANSIENTON", L"TRANSIENTON", ACRX_CMD_MODAL, transientOn);
+      commands()->addCommand(L"VELTRANE_TEST", L"TRANSIENTOFF", L"TRANSIENTOFF", ACRX_CMD_MODAL, transientOff);
+      commands()->addCommand(L"VELTRANE_TEST", L"PLOTSTAMP", L"PLOTSTAMP", ACRX_CMD_MODAL, plotStamp);
       editor()->addReactor(&g_echo);
+      if (acplPlotReactorMgrPtr() != nullptr) acplPlotReactorMgrPtr()->addReactor(&g_plotEcho);
+      if (AdHostImageAppServices* images = getAdHostImageAppServices();
+          images != nullptr && images->registerFormatCodec(g_codec))
+        images->enableRegisteredCodecs(true);
       acutPrintf(L"\n[plugin] init, %d drawing(s) open", acDocManagerPtr()->documentCount());
       break;
     case AcRx::kLoadDwgMsg:
@@ -70,6 +220,9 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       g_timer = 0;
       commands()->removeGroup(L"VELTRANE_TEST");
       editor()->removeReactor(&g_echo);
+      if (acplPlotReactorMgrPtr() != nullptr) acplPlotReactorMgrPtr()->removeReactor(&g_plotEcho);
+      if (AdHostImageAppServices* images = getAdHostImageAppServices()) images->unregisterFormatCodec(g_codec);
+      if (acgiGetTransientManager() != nullptr) acgiGetTransientManager()->eraseTransient(&g_transient, AcArray<int>());
       acutPrintf(L"\n[plugin] unload");
       break;
     default:

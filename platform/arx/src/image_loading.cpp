@@ -44,15 +44,12 @@ LoadResult loadImageFile(const std::vector<std::wstring>& candidatePaths) {
   LoadResult result;
   atil_host::HostImage frame;
   atil_host::LoadStatus status = atil_host::loadHostImage(candidatePaths, frame);
-  result.loaderStatus = static_cast<int>(status);
-  result.reason = atil_host::loadStatusName(status);
   result.status = errorStatusOf(status);
   if (status != atil_host::LoadStatus::kOk) return result;
   try {
     result.image = toRgba(frame);
   } catch (const std::bad_alloc&) {
     result.status = Acad::eOutOfMemory;
-    result.reason = "OutOfMemory";
   }
   return result;
 }

@@ -29,7 +29,7 @@ AcDbViewport* activeViewport(const AcDbDatabase* database) {
   return viewport != nullptr && !viewport->isErased() ? viewport : nullptr;
 }
 
-View& paperView(const AcDbDatabase* database) {
+View& paperViewOf(const AcDbDatabase* database) {
   auto& state = ObjectAccess::state(database);
   auto found = state.paperViews.find(state.currentLayout);
   if (found == state.paperViews.end()) {
@@ -81,12 +81,14 @@ View currentView(const AcDbDatabase* database) {
     AcGePoint2d center = viewport->viewCenter();
     return View{{center.x + target.x, center.y + target.y}, viewport->viewHeight()};
   }
-  return paperView(database);
+  return paperViewOf(database);
 }
+
+View paperView(const AcDbDatabase* database) { return paperViewOf(database); }
 
 AcGeVector2d currentViewportPixels(const AcDbDatabase* database) {
   if (auto* viewport = activeViewport(database)) {
-    double pixelsPerUnit = g_screen.height / paperView(database).height;
+    double pixelsPerUnit = g_screen.height / paperViewOf(database).height;
     return AcGeVector2d(std::round(viewport->width() * pixelsPerUnit), std::round(viewport->height() * pixelsPerUnit));
   }
   return AcGeVector2d(g_screen.width, g_screen.height);
@@ -107,7 +109,7 @@ bool setCurrentView(AcDbDatabase* database, const View& view) {
     });
     if (!changed) return false;
   } else {
-    paperView(database) = view;
+    paperViewOf(database) = view;
   }
   notifyViewChanged();
   return true;

@@ -20,6 +20,8 @@ using Boolean = bool;
 using IntDbId = std::intptr_t;
 using IntPtr = std::intptr_t;
 using UIntPtr = std::uintptr_t;
+using LongPtr = std::intptr_t;
+using ULongPtr = std::uintptr_t;
 
 constexpr Boolean kFalse = false;
 constexpr Boolean kTrue = true;

@@ -1,6 +1,7 @@
 // The host SDK: everything the plug-in calls of the CAD program.
 #pragma once
 
+#include "arx/acarray.h"
 #include "arx/acut_printf.h"
 #include "arx/adesk.h"
 #include "arx/command_stack.h"
@@ -16,6 +17,7 @@
 #include "arx/error_status.h"
 #include "arx/ge.h"
 #include "arx/geo_data.h"
+#include "arx/gi.h"
 #include "arx/layout.h"
 #include "arx/plot_reactor.h"
 #include "arx/plot_settings.h"
@@ -26,4 +28,5 @@
 #include "arx/rxobject.h"
 #include "arx/symbol_tables.h"
 #include "arx/sysvars.h"
+#include "arx/transient.h"
 #include "arx/viewport.h"

@@ -18,6 +18,7 @@ class AcDbExtents;
 class AcGiDrawStream;
 
 // One pixel: blue, green, red and alpha bytes, in that order in memory.
+// Thread-safety: a value.
 class AcGiPixelBGRA32 {
  public:
   constexpr AcGiPixelBGRA32() = default;
@@ -38,7 +39,8 @@ static_assert(sizeof(AcGiPixelBGRA32) == 4, "a pixel is four bytes");
 
 // A picture the caller owns: width x height pixels, rows stored from the
 // bottom of the picture to its top (row 0 is the lowest), no padding. The
-// object only points at the pixels.
+// object only points at the pixels. Thread-safety: a value; the pixels are
+// the caller's to guard.
 class AcGiImageBGRA32 {
  public:
   AcGiImageBGRA32() = default;
@@ -59,7 +61,7 @@ class AcGiImageBGRA32 {
   AcGiPixelBGRA32* m_data = nullptr;  // width * height pixels; not owned
 };
 
-// What a drawable draws with.
+// What a drawable draws with. Thread-safety: used during the draw call only.
 class AcGiGeometry : public AcRxObject {
  public:
   enum TransparencyMode {
@@ -77,11 +79,13 @@ class AcGiGeometry : public AcRxObject {
                                TransparencyMode transparencyMode = kTransparency8Bit) const = 0;
 };
 
+// Geometry of a world draw. Thread-safety: as AcGiGeometry.
 class AcGiWorldGeometry : public AcGiGeometry {
  public:
   ARX_RX_DECLARE(AcGiWorldGeometry);
 };
 
+// Geometry of a viewport draw. Thread-safety: as AcGiGeometry.
 class AcGiViewportGeometry : public AcGiGeometry {
  public:
   ARX_RX_DECLARE(AcGiViewportGeometry);
@@ -92,7 +96,7 @@ enum AcGiRegenType {
   kAcGiForExplode = 4,       // drawing to make entities
 };
 
-// What both kinds of draw offer.
+// What both kinds of draw offer. Thread-safety: used during the draw call only.
 class AcGiCommonDraw : public AcRxObject {
  public:
   ARX_RX_DECLARE(AcGiCommonDraw);
@@ -102,12 +106,14 @@ class AcGiCommonDraw : public AcRxObject {
   virtual AcGiGeometry* rawGeometry() const = 0;
 };
 
+// Drawing that does not depend on the viewport. Thread-safety: as AcGiCommonDraw.
 class AcGiWorldDraw : public AcGiCommonDraw {
  public:
   ARX_RX_DECLARE(AcGiWorldDraw);
   virtual AcGiWorldGeometry& geometry() const = 0;
 };
 
+// Drawing for one viewport. Thread-safety: as AcGiCommonDraw.
 class AcGiViewportDraw : public AcGiCommonDraw {
  public:
   ARX_RX_DECLARE(AcGiViewportDraw);
@@ -117,13 +123,13 @@ class AcGiViewportDraw : public AcGiCommonDraw {
 };
 
 // Attributes the host hands to setAttributes; the stand-in's drawables have
-// nothing to set in them beyond the returned flags.
+// nothing to set in them beyond the returned flags. Thread-safety: main thread only.
 class AcGiDrawableTraits : public AcRxObject {
  public:
   ARX_RX_DECLARE(AcGiDrawableTraits);
 };
 
-// Something the host can draw.
+// Something the host can draw. Thread-safety: the host calls it on its main thread.
 class AcGiDrawable : public AcRxObject {
  public:
   // Flags returned by setAttributes.
@@ -152,7 +158,7 @@ class AcGiDrawable : public AcRxObject {
   virtual DrawableType drawableType() const { return kGeometry; }
   // False when the drawable offers no extents.
   virtual bool bounds(AcDbExtents& bounds) const;
-  virtual bool RolloverHit(Adesk::UIntPtr nSubentId, Adesk::UIntPtr nMouseFlags, bool bReset);
+  virtual bool RolloverHit(Adesk::ULongPtr subentity, Adesk::ULongPtr mouseFlags, bool reset);
   virtual void setDrawStream(AcGiDrawStream* stream) { m_drawStream = stream; }
   virtual AcGiDrawStream* drawStream() const { return m_drawStream; }
   virtual Adesk::UInt32 subSetAttributes(AcGiDrawableTraits* traits) = 0;

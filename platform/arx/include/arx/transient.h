@@ -23,6 +23,7 @@ enum AcGiTransientDrawingMode {
   kAcGiDrawingModeCount = 6,
 };
 
+// The host's registry of transients. Thread-safety: main thread only.
 class AcGiTransientManager {
  public:
   // The operations in the host's slot order.

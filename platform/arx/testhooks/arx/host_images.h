@@ -28,10 +28,9 @@ struct HostImage {
   std::wstring path;                   // the file that was read
 };
 
+// The outcome of a load. Thread-safety: a plain value.
 struct LoadResult {
   Acad::ErrorStatus status = Acad::eOk;    // eOk with an image; else why it failed
-  int loaderStatus = 0;                    // the imaging library's own status (0 = read)
-  std::string reason;                      // that status's name, e.g. "NotRecognised"
   std::shared_ptr<const HostImage> image;  // the copy, when eOk
 };
 

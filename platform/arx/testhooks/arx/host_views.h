@@ -28,6 +28,9 @@ ScreenSize screenSize();
 // The view of the database's current viewport: the model view, the current
 // layout's paper view, or the model view of the active floating viewport.
 View currentView(const AcDbDatabase* database);
+// The current paper layout's own view (what the screen shows of the sheet),
+// whether paper space or a floating viewport is active.
+View paperView(const AcDbDatabase* database);
 // Pixel width and height of the current viewport.
 AcGeVector2d currentViewportPixels(const AcDbDatabase* database);
 // Changes that view and notifies viewChanged. False for a height <= 0.

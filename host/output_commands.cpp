@@ -1,0 +1,192 @@
+// SCREENSHOT, PLOT, -PLOT and PUBLISH.
+#include "arguments.h"
+#include "arx/database.h"
+#include "arx/docman.h"
+#include "arx/entity.h"
+#include "arx/host_views.h"
+#include "arx/layout.h"
+#include "arx/symbol_tables.h"
+#include "arx/sysvars.h"
+#include "arx/viewport.h"
+#include "os/library.h"
+#include "plot_job.h"
+#include "plot_options.h"
+#include "render/png_output.h"
+#include "scene.h"
+#include "shell.h"
+
+namespace host {
+
+namespace {
+
+// A directive: it observes the screen and must not disturb what it shows.
+void screenshot(const Invocation& invocation) {
+  AcDbDatabase* database = Shell::currentDatabase();
+  if (database == nullptr) return Shell::say(L"SCREENSHOT: no drawing is open.");
+  std::wstring path = restAfterWords(invocation.line, 1);
+  if (path.empty()) return Shell::say(L"SCREENSHOT: expected a file name.");
+  arx_host::ScreenSize size = arx_host::screenSize();
+  render::Canvas canvas = renderScreen(database, size.width, size.height);
+  if (!render::writePng(os::toUtf8(path), canvas)) return Shell::say(L"SCREENSHOT: cannot write " + path + L".");
+  Shell::say(L"Screenshot " + path + L" (" + std::to_wstring(size.width) + L" x " + std::to_wstring(size.height) +
+             L" pixels).");
+}
+
+// The extents of a block's entities, a layout's sheet viewport left out.
+bool blockExtents(AcDbObjectId blockId, bool paper, AcDbExtents& extents) {
+  AcDbBlockTableRecord* block = nullptr;
+  if (acdbOpenObject(block, blockId, AcDb::kForRead) != Acad::eOk) return false;
+  bool sheetSeen = !paper;
+  for (AcDbObjectId id : block->entityIds()) {
+    AcDbEntity* entity = nullptr;
+    if (acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk) continue;
+    AcDbExtents one;
+    bool sheet = !sheetSeen && entity->isKindOf(AcDbViewport::desc());
+    if (sheet) sheetSeen = true;
+    if (!sheet && entity->getGeomExtents(one) == Acad::eOk) extents.addExt(one);
+    entity->close();
+  }
+  block->close();
+  return !extents.isEmpty();
+}
+
+// The plotted area in the layout's units; false when there is none.
+bool plotArea(AcDbDatabase* database, const PlotOptions& options, bool paper, AcDbObjectId blockId, double sheetWidth,
+              double sheetHeight, AcGePoint2d& low, AcGePoint2d& high, AcDbPlotSettings::PlotType& type) {
+  PlotArea area = options.area;
+  if (area == PlotArea::kDefault) area = paper ? PlotArea::kLayout : PlotArea::kDisplay;
+  arx_host::ScreenSize screen = arx_host::screenSize();
+  switch (area) {
+    case PlotArea::kExtents: {
+      type = AcDbPlotSettings::kExtents;
+      AcDbExtents extents;
+      if (!blockExtents(blockId, paper, extents)) return false;
+      low = AcGePoint2d(extents.minPoint().x, extents.minPoint().y);
+      high = AcGePoint2d(extents.maxPoint().x, extents.maxPoint().y);
+      break;
+    }
+    case PlotArea::kLimits:
+    case PlotArea::kLayout:
+      type = area == PlotArea::kLimits ? AcDbPlotSettings::kLimits : AcDbPlotSettings::kLayout;
+      if (paper) {
+        low = AcGePoint2d(0, 0);
+        high = AcGePoint2d(sheetWidth, sheetHeight);
+      } else {
+        low = database->limmin();
+        high = database->limmax();
+      }
+      break;
+    case PlotArea::kDisplay: {
+      type = AcDbPlotSettings::kDisplay;
+      arx_host::View view = paper ? arx_host::paperView(database) : arx_host::currentView(database);
+      double width = view.height * screen.width / screen.height;
+      low = AcGePoint2d(view.center.x - width / 2, view.center.y - view.height / 2);
+      high = AcGePoint2d(view.center.x + width / 2, view.center.y + view.height / 2);
+      break;
+    }
+    case PlotArea::kWindow:
+    case PlotArea::kDefault:
+      type = AcDbPlotSettings::kWindow;
+      low = options.windowMin;
+      high = options.windowMax;
+      break;
+  }
+  return high.x > low.x && high.y > low.y;
+}
+
+void plot(const Invocation& invocation) {
+  const std::wstring& name = invocation.words[0];
+  BuiltinCommand command(name, false);
+  std::wstring error;
+  std::vector<std::wstring> arguments(invocation.words.begin() + 1, invocation.words.end());
+  std::optional<PlotOptions> options = parsePlotOptions(arguments, error);
+  if (!options) return command.cancel(name + L": " + error + L".");
+  AcApDocument* document = acDocManagerPtr() != nullptr ? acDocManagerPtr()->curDocument() : nullptr;
+  if (document == nullptr) return command.fail(name + L": no drawing is open.");
+  AcDbDatabase* database = document->database();
+
+  auto job = std::make_unique<PlotJob>();
+  job->commandName = name;
+  job->document = document;
+  job->path = options->path;
+  job->layoutId = arx_host::currentLayoutId(database);
+  AcDbLayout* layout = nullptr;
+  if (acdbOpenObject(layout, job->layoutId, AcDb::kForRead) != Acad::eOk)
+    return command.fail(name + L": the layout cannot be read.");
+  const bool paper = !layout->modelType();
+  job->settings = std::make_unique<AcDbPlotSettings>(!paper);
+  job->settings->copyFrom(layout);
+  AcDbObjectId blockId = layout->getBlockTableRecordId();
+  layout->close();
+  AcDbPlotSettings& settings = *job->settings;
+
+  // A paper layout's sheet is its own paper, whatever paper the plot uses.
+  double sheetWidth = 297, sheetHeight = 210;
+  settings.getPlotPaperSize(sheetWidth, sheetHeight);
+  double paperWidth = sheetWidth, paperHeight = sheetHeight;
+  if (options->paperSizeMm) {
+    paperWidth = options->paperSizeMm->x;
+    paperHeight = options->paperSizeMm->y;
+    settings.setPlotPaperSize(paperWidth, paperHeight);
+  }
+  AcGePoint2d low, high;
+  AcDbPlotSettings::PlotType type = AcDbPlotSettings::kDisplay;
+  if (!plotArea(database, *options, paper, blockId, sheetWidth, sheetHeight, low, high, type))
+    return command.fail(name + L": there is nothing to plot in that area.");
+  settings.setPlotType(type);
+  if (type == AcDbPlotSettings::kWindow) settings.setPlotWindowArea(low.x, low.y, high.x, high.y);
+  // The model tab fits by default, a paper layout plots at 1:1.
+  const bool fit = options->fit.value_or(!paper);
+  if (fit) {
+    settings.setUseStandardScale(true);
+    settings.setStdScaleType(AcDbPlotSettings::kScaleToFit);
+  } else {
+    settings.setUseStandardScale(false);
+    settings.setCustomPrintScale(options->paperUnits, options->drawingUnits);
+  }
+  if (options->inches)
+    settings.setPlotPaperUnits(*options->inches ? AcDbPlotSettings::kInches : AcDbPlotSettings::kMillimeters);
+  settings.setPlotRotation(AcDbPlotSettings::k0degrees);
+
+  render::PageRequest request;
+  request.minX = low.x;
+  request.minY = low.y;
+  request.maxX = high.x;
+  request.maxY = high.y;
+  request.fit = fit;
+  request.paperUnits = options->paperUnits;
+  request.drawingUnits = options->drawingUnits;
+  request.inches = settings.plotPaperUnits() == AcDbPlotSettings::kInches;
+  request.paperWidthMm = paperWidth;
+  request.paperHeightMm = paperHeight;
+  request.dpi = options->dpi;
+  std::optional<render::PageGeometry> page = render::pageGeometry(request);
+  if (!page) return command.fail(name + L": the page would be larger than the host plots.");
+  job->page = *page;
+
+  // A publish goes on in the background when BACKGROUNDPLOT says so.
+  resbuf value{};
+  job->background = name == L"PUBLISH" && acedGetVar(L"BACKGROUNDPLOT", &value) == RTNORM &&
+                    (value.resval.rint & 2) != 0;
+  if (job->background) {
+    queueBackgroundJob(std::move(job));
+    Shell::say(name + L": publishing goes on in the background.");
+    return command.ended();
+  }
+  std::wstring message;
+  if (!runPlotJob(*job, message)) return command.fail(message);
+  Shell::say(message);
+  command.ended();
+}
+
+}  // namespace
+
+void addOutputCommands(std::map<std::wstring, void (*)(const Invocation&)>& commands,
+                       std::map<std::wstring, void (*)(const Invocation&)>& directives) {
+  directives[L"SCREENSHOT"] = screenshot;
+  commands[L"PLOT"] = plot;
+  commands[L"-PLOT"] = plot;
+  commands[L"PUBLISH"] = plot;
+}
+
+}  // namespace host

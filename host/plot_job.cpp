@@ -1,0 +1,106 @@
+#include "plot_job.h"
+
+#include "arx/database.h"
+#include "arx/docman.h"
+#include "arx/layout.h"
+#include "arx/host_documents.h"
+#include "arx/plot_reactor.h"
+#include "arx/symbol_tables.h"
+#include "os/library.h"
+#include "os/timers.h"
+#include "render/png_output.h"
+#include "scene.h"
+#include "shell.h"
+
+#include <algorithm>
+#include <deque>
+
+namespace host {
+
+namespace {
+
+std::deque<std::unique_ptr<PlotJob>>& pending() {
+  static std::deque<std::unique_ptr<PlotJob>> jobs;
+  return jobs;
+}
+UINT_PTR g_timer = 0;  // armed while background jobs wait
+
+// The reactors at the moment of each notification: one may remove itself.
+template <class Notify>
+void notifyReactors(Notify notify) {
+  AcPlPlotReactorMgr* manager = acplPlotReactorMgrPtr();
+  if (manager == nullptr) return;
+  for (AcPlPlotReactor* reactor : manager->reactors()) {
+    auto now = manager->reactors();
+    if (std::find(now.begin(), now.end(), reactor) != now.end()) notify(reactor);
+  }
+}
+
+int entityCount(AcDbObjectId layoutId) {
+  AcDbLayout* layout = nullptr;
+  if (acdbOpenObject(layout, layoutId, AcDb::kForRead) != Acad::eOk) return 0;
+  AcDbObjectId blockId = layout->getBlockTableRecordId();
+  layout->close();
+  AcDbBlockTableRecord* block = nullptr;
+  if (acdbOpenObject(block, blockId, AcDb::kForRead) != Acad::eOk) return 0;
+  int count = 0;
+  for (AcDbObjectId id : block->entityIds())
+    if (!id.isErased()) ++count;
+  block->close();
+  return count;
+}
+
+void onBackgroundTimer(HWND, UINT, UINT_PTR, DWORD) {
+  KillTimer(nullptr, g_timer);
+  g_timer = 0;
+  while (!pending().empty()) {
+    std::unique_ptr<PlotJob> job = std::move(pending().front());
+    pending().pop_front();
+    std::wstring message;
+    runPlotJob(*job, message);
+    Shell::say(message);
+  }
+}
+
+}  // namespace
+
+bool runPlotJob(const PlotJob& job, std::wstring& message) {
+  auto open = arx_host::documents();
+  if (std::find(open.begin(), open.end(), job.document) == open.end() || job.layoutId.isErased()) {
+    message = job.commandName + L": the drawing to plot is gone.";
+    return false;
+  }
+  AcPlPlotProgress progress;
+  AcPlPlotInfo info(job.layoutId, job.settings.get());
+  AcPlPlotPageInfo pageInfo(entityCount(job.layoutId));
+  const AcPlPlotReactor::PlotType type = job.background ? AcPlPlotReactor::kBackgroundPlot : AcPlPlotReactor::kPlot;
+  const std::wstring title = job.document->docTitle();
+
+  notifyReactors([&](AcPlPlotReactor* r) { r->beginPlot(&progress, type); });
+  notifyReactors([&](AcPlPlotReactor* r) { r->beginDocument(info, title.c_str(), 1, true, job.path.c_str()); });
+  notifyReactors([&](AcPlPlotReactor* r) { r->beginPage(pageInfo, info, true); });
+  render::Canvas canvas(job.page.width, job.page.height, kPaper);
+  renderLayoutOnPage(canvas, job.document->database(), job.layoutId, job.page.transform);
+  bool written = render::writePng(os::toUtf8(job.path), canvas);
+  const auto sheet = written ? AcPlPlotProgress::kSheetContinue : AcPlPlotProgress::kSheetCanceledByCaller;
+  const auto plot = written ? AcPlPlotProgress::kPlotContinue : AcPlPlotProgress::kPlotCanceledByCaller;
+  notifyReactors([&](AcPlPlotReactor* r) { r->endPage(sheet); });
+  notifyReactors([&](AcPlPlotReactor* r) { r->endDocument(plot); });
+  notifyReactors([&](AcPlPlotReactor* r) { r->endPlot(plot); });
+  if (!written) {
+    message = job.commandName + L": cannot write " + job.path + L".";
+    return false;
+  }
+  message = job.commandName + L": page written to " + job.path + L" (" + std::to_wstring(job.page.width) + L" x " +
+            std::to_wstring(job.page.height) + L" pixels).";
+  return true;
+}
+
+void queueBackgroundJob(std::unique_ptr<PlotJob> job) {
+  pending().push_back(std::move(job));
+  if (g_timer == 0) g_timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, onBackgroundTimer);
+}
+
+int pendingBackgroundJobs() { return static_cast<int>(pending().size()); }
+
+}  // namespace host

@@ -1,0 +1,278 @@
+// End to end: veltrane-host draws the screen and plots pages, checked pixel
+// by pixel against pictures built here from the scene's geometry.
+#include "../arx/png_writer.h"
+#include "atil/host_image_loader.h"
+#include "temp_dir.h"
+#include "test_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Colour = std::array<double, 3>;
+
+constexpr Colour kBackground{33, 40, 48};
+constexpr Colour kWhite{255, 255, 255};
+constexpr Colour kBlack{0, 0, 0};
+constexpr Colour kImage{0x30, 0x80, 0xC0};  // the test image's one colour
+constexpr Colour kYellow{255, 255, 0};      // the transient's lower pixel, opaque
+constexpr Colour kMagenta{255, 0, 255};     // its upper pixel, alpha 128
+
+Colour mix(const Colour& over, const Colour& under, double alpha) {
+  return {over[0] * alpha + under[0] * (1 - alpha), over[1] * alpha + under[1] * (1 - alpha),
+          over[2] * alpha + under[2] * (1 - alpha)};
+}
+
+// A picture the test expects, filled rectangle by rectangle. Thread-safety: one test thread.
+struct Expected {
+  Expected(int w, int h, Colour fill) : width(w), height(h), pixels(static_cast<std::size_t>(w * h), fill) {}
+  void rect(int x0, int y0, int x1, int y1, const Colour& c) {  // columns x0..x1-1, rows y0..y1-1
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) at(x, y) = c;
+  }
+  void ring(int x0, int y0, int x1, int y1, const Colour& c) {  // the outermost pixels of the rect
+    rect(x0, y0, x1, y0 + 1, c);
+    rect(x0, y1 - 1, x1, y1, c);
+    rect(x0, y0, x0 + 1, y1, c);
+    rect(x1 - 1, y0, x1, y1, c);
+  }
+  Colour& at(int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)]; }
+  int width, height;           // pixels
+  std::vector<Colour> pixels;  // rows top to bottom
+};
+
+// Compares a written PNG with the expected picture; values may differ by
+// one from rounding, nothing more.
+void expectPicture(const std::string& path, Expected& expected) {
+  atil_host::HostImage image;
+  ASSERT_EQ(atil_host::loadHostImage({std::wstring(path.begin(), path.end())}, image), atil_host::LoadStatus::kOk)
+      << path;
+  ASSERT_EQ(image.width, expected.width);
+  ASSERT_EQ(image.height, expected.height);
+  ASSERT_EQ(image.model, atil_host::PixelModel::kRgba32);
+  int wrong = 0;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      for (int k = 0; k < 3; ++k) {
+        double want = expected.at(x, y)[static_cast<std::size_t>(k)];
+        int got = image.row(y)[x * 4 + k];
+        if (std::fabs(got - want) > 1.0 && wrong++ < 8)
+          ADD_FAILURE() << path << " pixel (" << x << ", " << y << ") channel " << k << ": " << got << ", expected "
+                        << want;
+      }
+  EXPECT_EQ(wrong, 0) << "pixels that differ in " << path;
+}
+
+// Runs veltrane-host with the test application on scripts. Thread-safety: one test thread.
+class ScreenAndPlot : public ::testing::Test {
+ protected:
+  // Runs the host on the script lines; returns its standard output.
+  std::string run(const std::vector<std::string>& lines, const char* screen = "200x100") {
+    std::string script = dir.file("run.script");
+    std::ofstream out(script);
+    for (const std::string& line : lines) out << line << "\n";
+    out.close();
+    std::string command = std::string(VELTRANE_HOST) + " --virtual-clock --screen " + screen + " --plugin " +
+                          VELTRANE_TEST_PLUGIN + " " + script + " 2>&1";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+      EXPECT_EQ(pclose(pipe), 0) << output;
+    }
+    return output;
+  }
+  // The lines of the output that start with `prefix`, in order.
+  static std::vector<std::string> linesStarting(const std::string& output, const std::string& prefix) {
+    std::vector<std::string> found;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    return found;
+  }
+  void SetUp() override { test_png::write(image, 40, 20, 0x3080C0FFu); }
+
+  testsupport::TempDir dir;                  // the run's files
+  std::string image = dir.file("image.png");  // 40 x 20 pixels of kImage
+};
+
+// The image covers drawing (0,0)-(40,20); ZOOM C 20,10 40 on 200 x 100
+// pixels shows 2.5 pixels a unit, so it lands on columns 50..149, rows
+// 25..74. The transient covers drawing (4,4)-(12,8): columns 60..79, rows
+// 55..64, its two pixel rows sampled at rows 0.1 .. 1.9 of the picture.
+TEST_F(ScreenAndPlot, ScreenshotShowsImagesFramesFadeAndTransients) {
+  std::string shot1 = dir.file("shot1.png"), shot2 = dir.file("shot2.png");
+  std::string output = run({"NEW", "-IMAGEATTACH " + image + " 0,0 1", "ZOOM C 20,10 40", "TRANSIENTON",
+                            "SCREENSHOT " + shot1, "TRANSIENTOFF", "IMAGEFRAME 0", "IMAGEADJUST 50 50 50",
+                            "SCREENSHOT " + shot2});
+
+  Expected first(200, 100, kBackground);
+  first.rect(50, 25, 150, 75, kImage);
+  first.ring(50, 25, 150, 75, kWhite);  // frames above the image by default
+  for (int row = 55; row < 65; ++row) {
+    double sy = (row - 55 + 0.5) / 5.0;                      // in the picture, from its top
+    double f = std::clamp(sy - 0.5, 0.0, 1.0);               // towards the lower pixel
+    double alpha = (128 * (1 - f) + 255 * f) / 255;          // alpha is sampled too
+    Colour colour{255, 255 * f, 255 * (1 - f)};              // magenta to yellow
+    for (int x = 60; x < 80; ++x) first.at(x, row) = mix(colour, kImage, alpha);
+  }
+  expectPicture(shot1, first);
+
+  Expected second(200, 100, kBackground);
+  second.rect(50, 25, 150, 75, mix(kImage, kBackground, 0.5));  // fade 50, no frame
+  expectPicture(shot2, second);
+  EXPECT_EQ(linesStarting(output, "Screenshot").size(), 2u) << output;
+}
+
+// Layout1 seen at 0.5 pixels a millimetre centred on (150, 100): the sheet
+// covers columns 25..173. The floating viewport over (50,20)-(130,80)
+// lands on columns 50..89, rows 60..89, and shows the model extents fitted
+// at 1 pixel a unit: the image on columns 50..89, rows 65..84, and the
+// transient (added for every model viewport) on columns 54..61, rows 77..80.
+TEST_F(ScreenAndPlot, LayoutScreenshotShowsTheSheetViewportsAndTheirTransients) {
+  std::string shot = dir.file("layout.png");
+  std::string output = run({"NEW", "-IMAGEATTACH " + image + " 0,0 1", "LAYOUT Layout1", "ZOOM C 150,100 200",
+                            "MVIEW 50,20 130,80", "TRANSIENTON", "SCREENSHOT " + shot});
+  Expected expected(200, 100, {128, 128, 128});
+  expected.rect(25, 0, 174, 100, kWhite);
+  expected.rect(50, 65, 90, 85, kImage);
+  expected.ring(50, 65, 90, 85, kBlack);  // the image's frame
+  expected.ring(50, 60, 90, 90, kBlack);  // the viewport's border
+  for (int row = 77; row < 81; ++row) {
+    double f = std::clamp((row - 77 + 0.5) / 2.0 - 0.5, 0.0, 1.0);
+    double alpha = (128 * (1 - f) + 255 * f) / 255;
+    Colour colour{255, 255 * f, 255 * (1 - f)};
+    for (int x = 54; x < 62; ++x) expected.at(x, row) = mix(colour, kImage, alpha);
+  }
+  expectPicture(shot, expected);
+}
+
+// A 3 x 2 image of the plug-in's test format, 10 units a pixel, fitted to
+// 200 x 100 pixels: each image pixel covers 50 x 50 screen pixels from
+// column 25. Its alpha is not used: the image's transparency is off.
+TEST_F(ScreenAndPlot, ImageAttachReadsFilesThroughThePluginsCodec) {
+  std::string picture = dir.file("picture.tst"), shot = dir.file("shot.png");
+  ASSERT_TRUE(atiltest::writeTestImage(picture, 3, 2, 32));
+  std::string output = run({"NEW", "-IMAGEATTACH " + picture + " 0,0 10", "IMAGEFRAME 0", "ZOOM E",
+                            "SCREENSHOT " + shot});
+  ASSERT_NE(output.find("Image picture attached: 3 x 2 pixels at (0, 0)."), std::string::npos) << output;
+  Expected expected(200, 100, kBackground);
+  for (int j = 0; j < 2; ++j)
+    for (int i = 0; i < 3; ++i) {
+      Colour c{};
+      for (int k = 0; k < 3; ++k) c[static_cast<std::size_t>(k)] = atiltest::testPixel(i, j, k, 32);
+      expected.rect(25 + 50 * i, 50 * j, 75 + 50 * i, 50 + 50 * j, c);
+    }
+  // Only the middle of each image pixel is its own colour; bilinear
+  // sampling blends the bands between the pixel centres.
+  atil_host::HostImage image;
+  ASSERT_EQ(atil_host::loadHostImage({std::wstring(shot.begin(), shot.end())}, image), atil_host::LoadStatus::kOk);
+  for (int y : {0, 10, 20, 40, 49, 50, 60, 80, 99})
+    for (int x : {0, 24, 25, 30, 49, 50, 75, 100, 149, 150, 174, 175, 199}) {
+      bool bandX = x >= 50 && x < 150, bandY = y >= 25 && y < 75;
+      if (bandX || bandY) continue;
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(image.row(y)[x * 4 + k], expected.at(x, y)[static_cast<std::size_t>(k)], 1.0)
+            << x << ", " << y << " channel " << k;
+    }
+}
+
+// WINDOW 0,0 40,40 at 1:1 inch on 40-inch paper at 5 dpi: a 200 x 200 page
+// at 5 pixels a unit, the window's centre (20, 20) at the page's centre.
+// The image lands on rows 100..199; the plug-in's temporary copy, attached
+// for the page, covers drawing (0,30)-(10,35): columns 0..49, rows 25..49.
+TEST_F(ScreenAndPlot, PlotPageHasImagesAndPlottedFramesButNoTransients) {
+  std::string page1 = dir.file("page1.png"), page2 = dir.file("page2.png");
+  const std::string plotArgs = " WINDOW 0,0 40,40 SCALE 1:1 UNITS IN PAPER 1016,1016 MM DPI 5";
+  std::string output = run({"NEW", "-IMAGEATTACH " + image + " 0,0 1", "TRANSIENTON", "PLOTSTAMP",
+                            "PLOT " + page1 + plotArgs, "IMAGEFRAME 3", "-PLOT " + page2 + plotArgs,
+                            "GETVAR EXTMAX"});
+
+  Expected framed(200, 200, kWhite);
+  framed.rect(0, 100, 200, 200, kImage);
+  framed.ring(0, 100, 200, 200, kBlack);
+  framed.rect(0, 25, 50, 50, kImage);
+  framed.ring(0, 25, 50, 50, kBlack);
+  expectPicture(page1, framed);
+
+  Expected unframed(200, 200, kWhite);  // frames shown but not plotted
+  unframed.rect(0, 100, 200, 200, kImage);
+  unframed.rect(0, 25, 50, 50, kImage);
+  expectPicture(page2, unframed);
+
+  const std::vector<std::string> order = {
+      "[plugin] will start PLOT",
+      "[plugin] beginPlot 0",
+      "[plugin] beginDocument Drawing1.dwg",
+      "[plugin] beginPage 1 entities, last 1, type 4, fit 0, scale 1:1, units 0",
+      "[plugin] endPage 0",
+      "[plugin] endDocument 0",
+      "[plugin] endPlot 0",
+      "[plugin] ended PLOT",
+  };
+  std::vector<std::string> heard;
+  bool inside = false;
+  for (const std::string& line : linesStarting(output, "[plugin]")) {
+    inside = inside || line == order.front();
+    if (inside) heard.push_back(line);
+    if (line == order.back()) break;
+  }
+  EXPECT_EQ(heard, order) << output;
+  EXPECT_NE(output.find("EXTMAX = 40,20,0"), std::string::npos) << "the temporary image went with its page\n" << output;
+}
+
+// Layout1 on 59.4 x 42 mm paper at 127 dpi and 1:5 is 297 x 210 pixels at
+// one pixel a millimetre: the sheet fills the page. The floating viewport
+// over (50,20)-(130,80) shows the model at 2 pixels a unit, so the image lies
+// on columns 50..129, rows 140..179; no border, no transient.
+TEST_F(ScreenAndPlot, PaperLayoutPlotsItsViewportsModelSpace) {
+  std::string page = dir.file("sheet.png");
+  std::string output = run({"NEW", "-IMAGEATTACH " + image + " 0,0 1", "LAYOUT Layout1", "MVIEW 50,20 130,80",
+                            "TRANSIENTON", "PLOT " + page + " SCALE 1:5 PAPER 59.4,42 DPI 127"});
+  Expected expected(297, 210, kWhite);
+  expected.rect(50, 140, 130, 180, kImage);
+  expected.ring(50, 140, 130, 180, kBlack);
+  expectPicture(page, expected);
+  EXPECT_NE(output.find("[plugin] beginPage 2 entities, last 1, type 5, fit 0, scale 1:5, units 1"), std::string::npos)
+      << output;
+}
+
+// A publish goes on after its command when BACKGROUNDPLOT has bit 2; a plot
+// never does.
+TEST_F(ScreenAndPlot, BackgroundPlotDecidesWhetherPublishOutlivesItsCommand) {
+  struct Case {
+    const char* command;     // the plot-type command
+    int backgroundPlot;      // BACKGROUNDPLOT before it
+    bool background;         // the job runs after the command ended
+  };
+  const Case cases[] = {{"PUBLISH", 2, true}, {"PUBLISH", 3, true}, {"PUBLISH", 1, false}, {"PLOT", 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " with BACKGROUNDPLOT " + std::to_string(c.backgroundPlot));
+    std::string page = dir.file("page.png");
+    std::remove(page.c_str());
+    std::string output = run({"NEW", "-IMAGEATTACH " + image + " 0,0 1",
+                              "SETVAR BACKGROUNDPLOT " + std::to_string(c.backgroundPlot),
+                              std::string(c.command) + " " + page + " EXTENTS DPI 10", "WAIT 50"});
+    std::size_t ended = output.find(std::string("[plugin] ended ") + c.command);
+    std::size_t begun = output.find("[plugin] beginPlot");
+    std::size_t finished = output.find("[plugin] endPlot 0");
+    ASSERT_NE(ended, std::string::npos) << output;
+    ASSERT_NE(begun, std::string::npos) << output;
+    ASSERT_NE(finished, std::string::npos) << output;
+    EXPECT_EQ(begun > ended, c.background) << output;
+    EXPECT_EQ(finished > ended, c.background) << output;
+    EXPECT_NE(output.find(c.background ? "[plugin] beginPlot 3" : "[plugin] beginPlot 0"), std::string::npos);
+    atil_host::HostImage written;
+    EXPECT_EQ(atil_host::loadHostImage({std::wstring(page.begin(), page.end())}, written), atil_host::LoadStatus::kOk);
+  }
+}
+
+}  // namespace
