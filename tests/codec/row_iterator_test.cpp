@@ -50,8 +50,9 @@ class RowIterator : public ::testing::Test {
     return o;
   }
   std::wstring view(const std::wstring& sid, const std::string& numbers, int version) {
-    static int n = 0;
-    const std::string name = "v" + std::to_string(n++) + ".sidv";
+    std::string name = "v";
+    name += std::to_string(m_views++);
+    name += ".sidv";
     std::ofstream(dir.file(name), std::ios::binary)
         << "MRSIDVIEW " << version << "\n" << std::string(sid.begin(), sid.end()) << "\n" << numbers << "\n";
     return dir.wfile(name);
@@ -75,6 +76,7 @@ class RowIterator : public ::testing::Test {
 
   TempDir dir;
   MrSIDFormatCodec codec;
+  int m_views = 0;  // view files written so far
 };
 
 TEST_F(RowIterator, ColourFrameComesInStripsOf256Rows) {
