@@ -6,7 +6,7 @@
 #include "codec/frame_geometry.h"
 #include "codec/read_image_file.h"
 #include "lti/lti_test_hooks.h"
-#include "../image/sid_fixture.h"
+#include "sid_fixture.h"
 
 #include <gtest/gtest.h>
 

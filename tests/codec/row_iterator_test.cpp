@@ -6,7 +6,7 @@
 #include "codec/read_image_file.h"
 #include "codec/row_iterator.h"
 #include "lti/lti_test_hooks.h"
-#include "../image/sid_fixture.h"
+#include "sid_fixture.h"
 
 #include <gtest/gtest.h>
 

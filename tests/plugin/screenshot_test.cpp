@@ -2,7 +2,7 @@
 // the host's own command, read through the plug-in's codec into the host's
 // copy, and shown by SCREENSHOT where the image lies.
 #include "atil/host_image_loader.h"
-#include "../image/sid_fixture.h"
+#include "sid_fixture.h"
 
 #include <gtest/gtest.h>
 

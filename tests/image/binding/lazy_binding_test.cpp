@@ -2,7 +2,7 @@
 // the module that holds the plug-in code (here, this test program), and only then.
 #include "image/mrsid_image.h"
 #include "plugin/module_folder.h"
-#include "../sid_fixture.h"
+#include "sid_fixture.h"
 
 #include <gtest/gtest.h>
 
