@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 
@@ -107,6 +108,42 @@ TEST_F(ViewFileOnDisk, OnlyTheFirst4095BytesAreRead) {
   EXPECT_TRUE(parseViewFile(write("fits.sidv", fits), view));
   // The last digit falls past the limit, so the magnification reads 0 and the file is rejected.
   EXPECT_FALSE(parseViewFile(write("cut.sidv", cut), view));
+}
+
+}  // namespace
+
+namespace {
+
+// sidtool writes view files; the parser must read back what it wrote.
+TEST(SidtoolViews, WrittenViewsParse) {
+  testsupport::TempDir dir;
+  std::ofstream(dir.file("a.sid")) << "msid";
+  struct Case {
+    std::string numbers;
+    Expected expected;
+  } cases[] = {
+      {"10 20 300 400 0.5", {dir.wfile("a.sid"), 10, 20, 300, 400, 0.5, 0.5}},
+      {"0 0 64 32 0.3 0.25", {dir.wfile("a.sid"), 0, 0, 64, 32, 0.3, 0.25}},
+  };
+  for (const Case& c : cases) {
+    const std::string command = std::string(SIDTOOL_PATH) + " view " + dir.file("a.sid") + " " + c.numbers + " " +
+                                dir.file("v.sidv");
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ViewFile view;
+    ASSERT_TRUE(parseViewFile(dir.wfile("v.sidv"), view)) << c.numbers;
+    EXPECT_EQ(view.sidPath, c.expected.path);
+    EXPECT_EQ(view.x, c.expected.x);
+    EXPECT_EQ(view.width, c.expected.width);
+    EXPECT_EQ(view.height, c.expected.height);
+    EXPECT_EQ(view.magnification, c.expected.magnification);
+    EXPECT_EQ(view.scale, c.expected.scale);
+  }
+  // Values a view cannot hold are refused with a usage error.
+  for (const char* bad : {"-1 0 10 10 1", "0 0 0 10 1", "0 0 10 10 1.5", "0 0 10 10 0.5 0"}) {
+    const std::string command =
+        std::string(SIDTOOL_PATH) + " view " + dir.file("a.sid") + " " + bad + " " + dir.file("bad.sidv") + " 2>/dev/null";
+    EXPECT_NE(std::system(command.c_str()), 0) << bad;
+  }
 }
 
 }  // namespace

@@ -15,5 +15,7 @@ void createFromPattern(const std::vector<std::string>& args);
 void info(const std::string& path);
 // extract FILE x y w h mag OUT.png
 void extract(const std::vector<std::string>& args);
+// view FILE.sid x y w h mag [scale] OUT.sidv
+void view(const std::vector<std::string>& args);
 
 }  // namespace sidtool

@@ -21,7 +21,9 @@ constexpr const char* kUsage =
     "      a procedural image (up to 400000 x 400000), or with --store a stored pyramid of the pattern\n"
     "  sidtool info FILE\n"
     "  sidtool extract FILE x y w h mag OUT.png\n"
-    "      decodes the full-resolution rectangle (x, y, w, h) at magnification mag (0 < mag <= 1)\n";
+    "      decodes the full-resolution rectangle (x, y, w, h) at magnification mag (0 < mag <= 1)\n"
+    "  sidtool view FILE.sid x y w h mag [scale] OUT.sidv\n"
+    "      writes a view file showing that rectangle, decoded at mag and presented at scale\n";
 
 int run(const std::vector<std::string>& args) {
   if (args.empty()) throw sidtool::UsageError("no command given");
@@ -40,6 +42,8 @@ int run(const std::vector<std::string>& args) {
     sidtool::info(rest[0]);
   } else if (command == "extract") {
     sidtool::extract(rest);
+  } else if (command == "view") {
+    sidtool::view(rest);
   } else if (command == "-h" || command == "--help" || command == "help") {
     std::fputs(kUsage, stdout);
   } else {

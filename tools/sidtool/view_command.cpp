@@ -1,0 +1,46 @@
+// view FILE.sid x y w h mag [scale] OUT.sidv: writes a view file that shows a
+// rectangle of FILE.sid (version 1 without a scale, version 2 with one).
+#include "arguments.h"
+#include "commands.h"
+#include "tool_error.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace sidtool {
+
+void view(const std::vector<std::string>& args) {
+  if (args.size() != 7 && args.size() != 8) throw UsageError("view takes FILE.sid x y w h mag [scale] OUT.sidv");
+  const bool scaled = args.size() == 8;
+  const std::int64_t x = parseInteger(args[1], "x"), y = parseInteger(args[2], "y");
+  const std::int64_t w = parseInteger(args[3], "w"), h = parseInteger(args[4], "h");
+  const double mag = parseDouble(args[5], "mag");
+  const double scale = scaled ? parseDouble(args[6], "scale") : mag;
+  if (x < 0 || y < 0 || x > INT32_MAX || y > INT32_MAX) throw UsageError("x and y must be between 0 and 2147483647");
+  if (w < 1 || h < 1 || w > INT32_MAX || h > INT32_MAX) throw UsageError("w and h must be between 1 and 2147483647");
+  if (!(mag > 0 && mag <= 1)) throw UsageError("mag must be above 0 and at most 1");
+  if (!(scale > 0 && scale <= 1)) throw UsageError("scale must be above 0 and at most 1");
+
+  // The view names its image as written; an absolute path keeps it valid wherever the view is read.
+  const std::string image = std::filesystem::absolute(args[0]).lexically_normal().string();
+  if (image.find('\n') != std::string::npos || image.find('\r') != std::string::npos)
+    throw ToolError("the image path cannot hold a line break");
+  if (!std::filesystem::is_regular_file(image)) throw ToolError("no such file: " + args[0]);
+
+  const std::string& out = args.back();
+  std::ofstream file(out, std::ios::binary | std::ios::trunc);
+  char numbers[160];
+  if (scaled)
+    std::snprintf(numbers, sizeof numbers, "%lld %lld %lld %lld %.17g %.17g\n", static_cast<long long>(x),
+                  static_cast<long long>(y), static_cast<long long>(w), static_cast<long long>(h), mag, scale);
+  else
+    std::snprintf(numbers, sizeof numbers, "%lld %lld %lld %lld %.17g\n", static_cast<long long>(x),
+                  static_cast<long long>(y), static_cast<long long>(w), static_cast<long long>(h), mag);
+  file << (scaled ? "MRSIDVIEW 2\n" : "MRSIDVIEW 1\n") << image << '\n' << numbers;
+  file.close();
+  if (!file) throw ToolError("cannot write " + out);
+}
+
+}  // namespace sidtool
