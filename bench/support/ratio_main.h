@@ -22,7 +22,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        m_times[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     ConsoleReporter::ReportRuns(runs);
   }
   void printRatios(const std::vector<Ratio>& ratios) const {
@@ -35,7 +36,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  std::map<std::string, double> m_times;  // real time per iteration, by benchmark name
+  std::map<std::string, double> m_times;  // real seconds per iteration, by benchmark name
 };
 
 inline int runWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
