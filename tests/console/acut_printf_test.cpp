@@ -27,6 +27,14 @@ TEST_F(AcutPrintf, TextConversionsFollowTheHostRules) {
   EXPECT_EQ(written, static_cast<int>(lines()[1].size()) + 1);
 }
 
+TEST_F(AcutPrintf, NarrowTextIsUtf8WhateverTheLocale) {
+  acutPrintf(L"\n%hs|%s", "d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5", L"\u00E9");
+  EXPECT_EQ(lines().back(), L"d\u00E9j\u00E0 \u65E5|\u00E9");
+  // Bytes that are not UTF-8 cannot be converted; the rest of the message is kept.
+  acutPrintf(L"\nkept %hs", "\xFF\xFE");
+  EXPECT_EQ(lines().back().rfind(L"kept", 0), 0u);
+}
+
 TEST_F(AcutPrintf, NumbersAsTheCLibraryFormatsThem) {
   const unsigned long lastError = 126;
   acutPrintf(L"\n%d %u %x %X %lu %.6f %f %08.3f %lld %zu", -5, 3000000000u, 0xbeefu, 0xbeefu, lastError, 0.125,

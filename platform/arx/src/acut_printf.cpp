@@ -2,7 +2,10 @@
 
 #include "command_line.h"
 
+#include <cerrno>
+#include <clocale>
 #include <cstdarg>
+#include <locale.h>
 #include <cwchar>
 #include <vector>
 
@@ -34,17 +37,43 @@ std::wstring toLibraryFormat(const wchar_t* format) {
   return out;
 }
 
+namespace {
+
+// Narrow text (%hs) is UTF-8 here, whatever locale the program runs in.
+locale_t utf8Locale() {
+  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  return locale;
+}
+
+// Makes `locale` the calling thread's for the holder's lifetime.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(locale_t locale) : m_previous(locale != nullptr ? uselocale(locale) : nullptr) {}
+  ~ScopedLocale() {
+    if (m_previous != nullptr) uselocale(m_previous);
+  }
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+ private:
+  locale_t m_previous;  // the thread's locale before, restored at the end
+};
+
+}  // namespace
+
 std::wstring render(const wchar_t* libraryFormat, ...) {
+  const ScopedLocale utf8(utf8Locale());
   std::vector<wchar_t> buffer(512);
   for (;;) {
     va_list args;
     va_start(args, libraryFormat);
-    int written = std::vswprintf(buffer.data(), buffer.size(), libraryFormat, args);
+    errno = 0;
+    const int written = std::vswprintf(buffer.data(), buffer.size(), libraryFormat, args);
     va_end(args);
     if (written >= 0) return std::wstring(buffer.data(), static_cast<size_t>(written));
-    // Too small (or unencodable text): grow up to a bound, then give what fits.
-    if (buffer.size() >= (1u << 20)) return std::wstring(buffer.data());
-    buffer.assign(buffer.size() * 4, L'\0');
+    // Narrow text that is not UTF-8 cannot be converted: give what was formatted before it.
+    if (errno == EILSEQ || buffer.size() >= (1u << 20)) return std::wstring(buffer.data());
+    buffer.assign(buffer.size() * 4, L'\0');  // too small: grow
   }
 }
 
