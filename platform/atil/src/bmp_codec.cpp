@@ -13,29 +13,26 @@ namespace {
 // Reads the stored rows of a BMP and delivers them in the order stored, as
 // RGBA with alpha 255: bottom row first for a bottom-up file.
 // Thread-safety: one thread at a time.
-class BmpRowIterator final : public Atil::RowIteratorInterface {
+class BmpRowIterator final : public StoredRowsIterator {
  public:
-  BmpRowIterator(std::string path, const BmpLayout& layout) : m_path(std::move(path)), m_layout(layout) {}
-
-  // Reads the stored rows; false when the file no longer holds them.
-  bool load() {
-    m_pixels.reset(new (std::nothrow) std::uint8_t[m_layout.pixelBytes]);
-    if (m_pixels == nullptr) return false;
-    std::ifstream in(m_path, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(m_layout.pixelOffset));
-    in.read(reinterpret_cast<char*>(m_pixels.get()), static_cast<std::streamsize>(m_layout.pixelBytes));
-    if (!in || static_cast<std::uint64_t>(in.gcount()) != m_layout.pixelBytes) m_pixels.reset();
-    return m_pixels != nullptr;
-  }
+  BmpRowIterator(std::string path, const BmpLayout& layout)
+      : StoredRowsIterator(layout.width, layout.height), m_path(std::move(path)), m_layout(layout) {}
 
   std::int32_t rowSize() const override { return m_layout.width * 4; }
 
-  void copyRow(Atil::RowBuffer* row) override {
-    if (row == nullptr || m_current >= m_layout.height || row->bytes() == nullptr || row->capacity() < rowSize())
-      return;
-    if (m_pixels == nullptr && !load()) return;
-    const std::uint8_t* source = m_pixels.get() + m_layout.stride * static_cast<std::uint64_t>(m_current);
-    std::uint8_t* target = row->bytes();
+ private:
+  std::unique_ptr<std::uint8_t[]> readRows() override {
+    std::unique_ptr<std::uint8_t[]> rows(new (std::nothrow) std::uint8_t[m_layout.pixelBytes]);
+    if (rows == nullptr) return nullptr;
+    std::ifstream in(m_path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(m_layout.pixelOffset));
+    in.read(reinterpret_cast<char*>(rows.get()), static_cast<std::streamsize>(m_layout.pixelBytes));
+    if (!in || static_cast<std::uint64_t>(in.gcount()) != m_layout.pixelBytes) return nullptr;
+    return rows;
+  }
+
+  void deliverRow(const std::uint8_t* rows, std::int32_t index, std::uint8_t* target) const override {
+    const std::uint8_t* source = rows + m_layout.stride * static_cast<std::uint64_t>(index);
     for (std::int32_t x = 0; x < m_layout.width; ++x, source += 3, target += 4) {
       target[0] = source[2];
       target[1] = source[1];
@@ -44,26 +41,8 @@ class BmpRowIterator final : public Atil::RowIteratorInterface {
     }
   }
 
-  bool advance() override {
-    if (m_current < m_layout.height) ++m_current;
-    return m_current < m_layout.height;
-  }
-  std::int32_t rowCount() const override { return m_layout.height; }
-  std::int32_t columnCount() const override { return m_layout.width; }
-  std::int32_t rewind() override {
-    m_current = 0;
-    return 0;
-  }
-  void release() override {
-    m_pixels.reset();
-    m_current = 0;
-  }
-
- private:
-  std::string m_path;                        // the file, as the file system takes it
-  BmpLayout m_layout;                        // where and how the rows are stored
-  std::unique_ptr<std::uint8_t[]> m_pixels;  // the stored rows; null before load or after release
-  std::int32_t m_current = 0;                // the stored row the next copy delivers
+  std::string m_path;  // the file, as the file system takes it
+  BmpLayout m_layout;  // where and how the rows are stored
 };
 
 // Thread-safety: as BuiltInFrame.

@@ -129,4 +129,30 @@ Atil::FileSpecifier& BuiltInFile::copyFileSpecifier(Atil::FileSpecifier& out) co
   return out;
 }
 
+bool StoredRowsIterator::load() {
+  m_rows = readRows();
+  return m_rows != nullptr;
+}
+
+void StoredRowsIterator::copyRow(Atil::RowBuffer* row) {
+  if (row == nullptr || m_current >= m_height || row->bytes() == nullptr || row->capacity() < rowSize()) return;
+  if (m_rows == nullptr && !load()) return;
+  deliverRow(m_rows.get(), m_current, row->bytes());
+}
+
+bool StoredRowsIterator::advance() {
+  if (m_current < m_height) ++m_current;
+  return m_current < m_height;
+}
+
+std::int32_t StoredRowsIterator::rewind() {
+  m_current = 0;
+  return 0;
+}
+
+void StoredRowsIterator::release() {
+  m_rows.reset();
+  m_current = 0;
+}
+
 }  // namespace atil_detail

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "atil/image_format_codec.h"
+#include "atil/row_buffer.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,35 @@ class BuiltInFrame : public Atil::ReadImageFileFrameInterface {
 
  private:
   FrameShape m_shape;  // size and layout of the frame
+};
+
+// A row iterator over rows read into memory in one go: the row position, the
+// counts, rewind and release. A format says how its rows are read in and how
+// a stored row becomes a delivered one. Thread-safety: one thread at a time.
+class StoredRowsIterator : public Atil::RowIteratorInterface {
+ public:
+  // Reads the rows; false when the file no longer holds them.
+  bool load();
+  // Delivers the current row into a row object that has room for it; nothing otherwise.
+  void copyRow(Atil::RowBuffer* row) final;
+  bool advance() final;
+  std::int32_t rowCount() const final { return m_height; }
+  std::int32_t columnCount() const final { return m_width; }
+  std::int32_t rewind() final;
+  void release() final;
+
+ protected:
+  StoredRowsIterator(std::int32_t width, std::int32_t height) : m_width(width), m_height(height) {}
+  // Every stored row, in a new array; null when they cannot be read.
+  virtual std::unique_ptr<std::uint8_t[]> readRows() = 0;
+  // Writes stored row `index` of `rows` as rowSize() delivered bytes.
+  virtual void deliverRow(const std::uint8_t* rows, std::int32_t index, std::uint8_t* target) const = 0;
+
+ private:
+  std::int32_t m_width;                     // pixels in a row
+  std::int32_t m_height;                    // rows
+  std::unique_ptr<std::uint8_t[]> m_rows;   // the stored rows; null before load or after release
+  std::int32_t m_current = 0;               // the row the next copy delivers
 };
 
 // Thread-safety: immutable after construction; frame() may be called from

@@ -33,67 +33,46 @@ bool readPngShape(const std::string& path, PngShape& shape) {
 
 // Decodes the whole file at creation into grey or RGBA rows, top row first.
 // Thread-safety: one thread at a time.
-class PngRowIterator final : public Atil::RowIteratorInterface {
+class PngRowIterator final : public StoredRowsIterator {
  public:
-  PngRowIterator(std::string path, const PngShape& shape) : m_path(std::move(path)), m_shape(shape) {}
+  PngRowIterator(std::string path, const PngShape& shape)
+      : StoredRowsIterator(shape.width, shape.height), m_path(std::move(path)), m_shape(shape) {}
 
-  // Decodes the file; false when it fails or no longer has the frame's shape.
-  bool decode() {
-    m_pixels.reset();
+  std::int32_t rowSize() const override { return m_shape.grey ? m_shape.width : m_shape.width * 4; }
+
+ private:
+  // Decodes the file; null when it fails or no longer has the frame's shape.
+  std::unique_ptr<std::uint8_t[]> readRows() override {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, m_path.c_str()) == 0) return false;
+    if (png_image_begin_read_from_file(&image, m_path.c_str()) == 0) return nullptr;
     image.format = m_shape.grey ? PNG_FORMAT_GRAY : PNG_FORMAT_RGBA;
     if (image.width != static_cast<png_uint_32>(m_shape.width) ||
         image.height != static_cast<png_uint_32>(m_shape.height)) {
       png_image_free(&image);
-      return false;
+      return nullptr;
     }
-    std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[totalBytes()]);
-    if (pixels == nullptr) {
+    std::unique_ptr<std::uint8_t[]> rows(new (std::nothrow) std::uint8_t[totalBytes()]);
+    if (rows == nullptr) {
       png_image_free(&image);
-      return false;
+      return nullptr;
     }
     // finish_read releases the image's resources whatever its outcome.
-    if (png_image_finish_read(&image, nullptr, pixels.get(), 0, nullptr) == 0) return false;
-    m_pixels = std::move(pixels);
-    return true;
+    if (png_image_finish_read(&image, nullptr, rows.get(), 0, nullptr) == 0) return nullptr;
+    return rows;
   }
 
-  std::int32_t rowSize() const override { return m_shape.grey ? m_shape.width : m_shape.width * 4; }
-
-  void copyRow(Atil::RowBuffer* row) override {
-    if (row == nullptr || m_current >= m_shape.height || row->bytes() == nullptr || row->capacity() < rowSize())
-      return;
-    if (m_pixels == nullptr && !decode()) return;
-    std::size_t bytes = static_cast<std::size_t>(rowSize());
-    std::memcpy(row->bytes(), m_pixels.get() + bytes * static_cast<std::size_t>(m_current), bytes);
+  void deliverRow(const std::uint8_t* rows, std::int32_t index, std::uint8_t* target) const override {
+    const auto bytes = static_cast<std::size_t>(rowSize());
+    std::memcpy(target, rows + bytes * static_cast<std::size_t>(index), bytes);
   }
 
-  bool advance() override {
-    if (m_current < m_shape.height) ++m_current;
-    return m_current < m_shape.height;
-  }
-  std::int32_t rowCount() const override { return m_shape.height; }
-  std::int32_t columnCount() const override { return m_shape.width; }
-  std::int32_t rewind() override {
-    m_current = 0;
-    return 0;
-  }
-  void release() override {
-    m_pixels.reset();
-    m_current = 0;
-  }
-
- private:
   std::size_t totalBytes() const {
     return static_cast<std::size_t>(rowSize()) * static_cast<std::size_t>(m_shape.height);
   }
 
-  std::string m_path;                        // the file, as the file system takes it
-  PngShape m_shape;                          // the frame's size and kind
-  std::unique_ptr<std::uint8_t[]> m_pixels;  // the decoded rows; null after release
-  std::int32_t m_current = 0;                // the row the next copy delivers
+  std::string m_path;  // the file, as the file system takes it
+  PngShape m_shape;    // the frame's size and kind
 };
 
 // Thread-safety: as BuiltInFrame.
@@ -106,7 +85,7 @@ class PngFrame final : public BuiltInFrame {
 
   std::unique_ptr<Atil::RowIteratorInterface> rowIterator() override {
     auto iterator = std::make_unique<PngRowIterator>(m_path, m_shape);
-    if (!iterator->decode()) return nullptr;
+    if (!iterator->load()) return nullptr;
     return iterator;
   }
 
