@@ -13,17 +13,15 @@
 
 namespace {
 
-constexpr double kSmallestRegionMag = 1.0 / 32;
-
 // The coarsest magnification readRegion serves that is not coarser than `mag`.
 double finerRegionMagnification(double mag) {
-  return std::clamp(std::exp2(std::ceil(std::log2(mag))), kSmallestRegionMag, 1.0);
+  return std::clamp(std::exp2(std::ceil(std::log2(mag))), kMinRegionMagnification, 1.0);
 }
 
 }  // namespace
 
 bool isRegionMagnification(double mag) {
-  for (double m = 1.0; m >= kSmallestRegionMag; m /= 2)
+  for (double m = 1.0; m >= kMinRegionMagnification; m /= 2)
     if (mag == m) return true;
   return false;
 }

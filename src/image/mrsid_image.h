@@ -25,6 +25,10 @@ struct MrSIDReaderRelease {
 };
 using MrSIDReaderPtr = std::unique_ptr<LizardTech::MrSIDImageReader, MrSIDReaderRelease>;
 
+// The coarsest magnification readRegion decodes at; it uses the powers of two
+// from 1 down to this.
+inline constexpr double kMinRegionMagnification = 1.0 / 32;
+
 class MrSIDImage {
  public:
   MrSIDImage() = default;

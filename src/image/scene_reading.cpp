@@ -24,8 +24,6 @@ using namespace LizardTech;
 
 namespace {
 
-constexpr double kMinMagnification = 1.0 / 32.0;
-
 bool hasPair(std::uint8_t** reuseBuffer, std::uint64_t* reuseCapacity) {
   return reuseBuffer != nullptr && reuseCapacity != nullptr;
 }
@@ -112,9 +110,9 @@ std::uint8_t* decodeToResult(const MrSIDImage& image, const LTIScene& scene, int
 
 // The power of two from 1 down to 1/32 that serves `mag`, never finer than asked.
 double snapMagnification(double mag) {
-  double m = std::min(std::max(mag, kMinMagnification), 1.0);
+  double m = std::min(std::max(mag, kMinRegionMagnification), 1.0);
   m = std::exp2(std::floor(std::log2(m)));
-  return std::max(m, kMinMagnification);
+  return std::max(m, kMinRegionMagnification);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Rows through the iterator: strips of 256 rows, grey and colour rows, views,
 // the guards, rewind and release.
 #include "arx/arx_test_hooks.h"
+#include "printed_lines.h"
 #include "atil/row_buffer.h"
 #include "codec/format_codec.h"
 #include "codec/read_image_file.h"
@@ -15,13 +16,6 @@
 namespace {
 
 using testsupport::TempDir;
-
-std::vector<std::wstring> printed() {
-  std::vector<std::wstring> lines;
-  for (auto& line : arx_test::commandLineLines())
-    if (!line.empty()) lines.push_back(line);
-  return lines;
-}
 
 // An opened file, its frame and an iterator, as the host holds them.
 struct Opened {
@@ -95,7 +89,7 @@ TEST_F(RowIterator, ColourFrameComesInStripsOf256Rows) {
       EXPECT_EQ(rows[y][4 * x + 2], testsupport::pattern8(x, y, 2));
       EXPECT_EQ(rows[y][4 * x + 3], 255);
     }
-  EXPECT_TRUE(printed().empty());
+  EXPECT_TRUE(testsupport::printedLines().empty());
 }
 
 TEST_F(RowIterator, GreyFrameDeliversTheRedByteOfEachPixel) {
@@ -112,7 +106,7 @@ TEST_F(RowIterator, TooSmallRowIsReportedOnceAndLeftAlone) {
   std::fill(row.bytes(), row.bytes() + 299, 0xEE);
   do o.rows->copyRow(&row);
   while (o.rows->advance());
-  EXPECT_EQ(printed(), std::vector<std::wstring>{L"[MrSID GUARD] destination row buffer too small: dstCapacity=299 "
+  EXPECT_EQ(testsupport::printedLines(), std::vector<std::wstring>{L"[MrSID GUARD] destination row buffer too small: dstCapacity=299 "
                                                  L"requiredDstBytes=300 dispWidth=300 numBands=1"});
   EXPECT_EQ(row.bytes()[0], 0xEE);
 }
@@ -140,7 +134,7 @@ TEST_F(RowIterator, FailedStripDeliversNothingAndTheNextRowTriesAgain) {
   o.rows->copyRow(&row);
   EXPECT_EQ(o.iterator().stripStartRow(), 1);  // the retry starts at its own row
   EXPECT_EQ(row.bytes()[0], testsupport::pattern8(0, 1, 0));
-  EXPECT_TRUE(printed().empty());
+  EXPECT_TRUE(testsupport::printedLines().empty());
 }
 
 TEST_F(RowIterator, PowerOfTwoViewReadsItsSourceRowsStripByStrip) {
@@ -152,7 +146,7 @@ TEST_F(RowIterator, PowerOfTwoViewReadsItsSourceRowsStripByStrip) {
   auto rows = readAll(o, &starts);
   EXPECT_EQ(starts, (std::vector<int32_t>{0, 256}));
   EXPECT_EQ(o.iterator().stripRowCount(), 244);
-  EXPECT_TRUE(printed().empty());
+  EXPECT_TRUE(testsupport::printedLines().empty());
   // Frame row 300 is the average of view rows 600 and 601 (image rows 640, 641).
   for (int x : {0, 15}) {
     const int sum = testsupport::pattern8(8 + 2 * x, 640, 0) + testsupport::pattern8(9 + 2 * x, 640, 0) +
@@ -182,7 +176,7 @@ TEST_F(RowIterator, OtherViewsAreResampledToTheirFrame) {
     EXPECT_EQ(o.rows->columnCount(), c.width);
     EXPECT_EQ(o.rows->rowCount(), c.height);
     auto rows = readAll(o);
-    EXPECT_TRUE(printed().empty());
+    EXPECT_TRUE(testsupport::printedLines().empty());
     for (const auto& row : rows) {
       ASSERT_EQ(row.size(), static_cast<size_t>(c.width) * 4);
       ASSERT_EQ(row[3], 255);  // written: the fill was 0xEE

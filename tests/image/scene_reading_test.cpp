@@ -1,5 +1,6 @@
 // Decoding regions, rows and strips into RGBA: sizes, pixels, messages and buffers.
 #include "arx/arx_test_hooks.h"
+#include "printed_lines.h"
 #include "image/mrsid_image.h"
 #include "lti/lti_test_hooks.h"
 #include "sid_fixture.h"
@@ -15,14 +16,6 @@ using testsupport::TempDir;
 
 // Owns a result buffer that the caller must free.
 using Rgba = std::unique_ptr<std::uint8_t[]>;
-
-// Command-line lines printed since the last clear, without the empty ones.
-std::vector<std::wstring> printed() {
-  std::vector<std::wstring> lines;
-  for (auto& line : arx_test::commandLineLines())
-    if (!line.empty()) lines.push_back(line);
-  return lines;
-}
 
 class SceneReading : public ::testing::Test {
  protected:
@@ -79,7 +72,7 @@ TEST_P(SceneReadingSizes, ResultSizeComesFromClippedSourceAndSnappedMag) {
   const SizeCase& c = GetParam();
   ASSERT_TRUE(image.open(testsupport::writeProceduralSid(dir, "big.sid", 4000, 2000)));
   Region r = region(c.col, c.row, c.srcW, c.srcH, c.outWidth, c.outHeight, c.mag);
-  ASSERT_TRUE(r.pixels) << printed().size();
+  ASSERT_TRUE(r.pixels) << testsupport::printedLines().size();
   EXPECT_EQ(r.w, c.expectedW);
   EXPECT_EQ(r.h, c.expectedH);
   EXPECT_EQ(r.bytes, static_cast<std::uint64_t>(c.expectedW) * c.expectedH * 4);
@@ -171,7 +164,7 @@ TEST_P(SceneReadingMessages, RejectsWithItsNumberedMessage) {
   arx_test::clearCommandLine();
   Region r = region(c.col, c.row, c.srcW, c.srcH, c.outWidth, c.outHeight, 1);
   EXPECT_FALSE(r.pixels);
-  EXPECT_EQ(printed(), std::vector<std::wstring>{c.message});
+  EXPECT_EQ(testsupport::printedLines(), std::vector<std::wstring>{c.message});
   // The message begins with a newline.
   ASSERT_FALSE(arx_test::commandLineLines().empty());
   EXPECT_TRUE(arx_test::commandLineLines().front().empty());
@@ -188,7 +181,7 @@ TEST_F(SceneReading, HugeResultAllocationFailsWithMessageInsteadOfThrowing) {
   EXPECT_FALSE(r.pixels);
   const std::uint64_t bytes = 400000ull * 400000ull * 4;
   EXPECT_EQ(r.bytes, bytes);
-  EXPECT_EQ(printed(), std::vector<std::wstring>{L"[MrSID POST-READ FAILURE 08] new rgbaBuffer alloc failed for " +
+  EXPECT_EQ(testsupport::printedLines(), std::vector<std::wstring>{L"[MrSID POST-READ FAILURE 08] new rgbaBuffer alloc failed for " +
                                                  std::to_wstring(static_cast<std::uint32_t>(bytes)) + L" bytes"});
 }
 
@@ -197,7 +190,7 @@ TEST_F(SceneReading, DecoderFailureIsSilentAndLeavesImageUsable) {
   arx_test::clearCommandLine();
   lti_test::failNextReads(1);
   EXPECT_FALSE(region(0, 0, 10, 10, 1, 1, 1).pixels);
-  EXPECT_TRUE(printed().empty());
+  EXPECT_TRUE(testsupport::printedLines().empty());
   EXPECT_TRUE(region(0, 0, 10, 10, 1, 1, 1).pixels);
 }
 

@@ -1,6 +1,7 @@
 // The plug-in library's load, set-up and unload in the host, with the host's
 // refusals: messages in their order, what is registered, and what is removed.
 #include "arx/arx_test_hooks.h"
+#include "printed_lines.h"
 #include "arx/command_stack.h"
 #include "arx/host_applications.h"
 #include "arx/host_documents.h"
@@ -13,13 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-std::vector<std::wstring> printed() {
-  std::vector<std::wstring> lines;
-  for (auto& line : arx_test::commandLineLines())
-    if (!line.empty()) lines.push_back(line);
-  return lines;
-}
 
 bool codecRegistered() {
   const auto codecs = atil_test::registeredCodecs();
@@ -59,17 +53,17 @@ class Lifecycle : public ::testing::Test {
 
 TEST_F(Lifecycle, WithoutADrawingOnlyTheCommandsComeUntilTheFirstDrawing) {
   load();
-  EXPECT_TRUE(printed().empty());
+  EXPECT_TRUE(testsupport::printedLines().empty());
   ASSERT_NE(commandStack()->lookupGlobalCmd(L"MRSIDIMPORT"), nullptr);
   EXPECT_STREQ(commandStack()->lookupGlobalCmd(L"SIDDEBUG")->groupName(), L"MrSIDCommands");
   EXPECT_FALSE(codecRegistered());
 
   newDrawing();
-  EXPECT_EQ(printed(), (std::vector<std::wstring>{kModule, kRegistered, kLoaded}));
+  EXPECT_EQ(testsupport::printedLines(), (std::vector<std::wstring>{kModule, kRegistered, kLoaded}));
   EXPECT_TRUE(codecRegistered());
   arx_test::clearCommandLine();
   newDrawing();
-  EXPECT_TRUE(printed().empty());
+  EXPECT_TRUE(testsupport::printedLines().empty());
 
   unload();
   EXPECT_FALSE(codecRegistered());
@@ -79,12 +73,12 @@ TEST_F(Lifecycle, WithoutADrawingOnlyTheCommandsComeUntilTheFirstDrawing) {
 TEST_F(Lifecycle, WithADrawingTheWholeSetUpRunsAtLoadAndAgainAfterUnload) {
   newDrawing();
   load();
-  EXPECT_EQ(printed(), (std::vector<std::wstring>{kModule, kRegistered, kLoaded}));
+  EXPECT_EQ(testsupport::printedLines(), (std::vector<std::wstring>{kModule, kRegistered, kLoaded}));
   unload();
   arx_test::clearCommandLine();
   load();
   // The image classes are registered by now: no module is loaded again.
-  EXPECT_EQ(printed(), (std::vector<std::wstring>{kRegistered, kLoaded}));
+  EXPECT_EQ(testsupport::printedLines(), (std::vector<std::wstring>{kRegistered, kLoaded}));
   EXPECT_TRUE(codecRegistered());
 }
 
@@ -92,7 +86,7 @@ TEST_F(Lifecycle, RefusedCodecStillEndsWithTheLoadedMessage) {
   newDrawing();
   atil_test::refuseNextRegistration();
   load();
-  EXPECT_EQ(printed(), (std::vector<std::wstring>{kModule, L"MrSID Format Codec registration failed.", kLoaded}));
+  EXPECT_EQ(testsupport::printedLines(), (std::vector<std::wstring>{kModule, L"MrSID Format Codec registration failed.", kLoaded}));
   EXPECT_FALSE(codecRegistered());
   unload();
 }
@@ -102,7 +96,7 @@ TEST_F(Lifecycle, AbsentHostServicesAreSkippedSilently) {
   atil_test::setServicesAvailable(false);
   arx_test::setModuleAvailable(L"AcISMobj26.dbx", false);
   load();
-  EXPECT_EQ(printed(), (std::vector<std::wstring>{kLoaded}));
+  EXPECT_EQ(testsupport::printedLines(), (std::vector<std::wstring>{kLoaded}));
   unload();
   atil_test::setServicesAvailable(true);
   arx_test::setModuleAvailable(L"AcISMobj26.dbx", true);
