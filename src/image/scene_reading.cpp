@@ -8,6 +8,7 @@
 // over to the pair. A failure after that point frees the result unless the
 // pair holds it, so the caller's buffer always stays valid.
 #include "image/mrsid_image.h"
+#include "image/scene_decode.h"
 
 #include "arx/acut_printf.h"
 #include "lti/lti_dsdk.h"
@@ -73,7 +74,27 @@ class BandPlanes {
   std::vector<std::uint8_t*> m_pointers;                  // the same planes, as the decoder takes them
 };
 
-// Decodes `scene` (cols x rows pixels) and converts it into `rgba`. False on any failure, silently.
+// Buffer, decode and conversion shared by the reads after their own checks.
+std::uint8_t* decodeToResult(const MrSIDImage& image, const LTIScene& scene, int32_t cols, int32_t rows,
+                             std::uint64_t bytes, std::uint8_t** reuseBuffer, std::uint64_t* reuseCapacity) {
+  std::uint8_t* result = obtainResult(bytes, reuseBuffer, reuseCapacity);
+  if (result == nullptr) return nullptr;
+  if (!decodeScene(image, scene, cols, rows, result)) {
+    discardResult(result, reuseBuffer, reuseCapacity);
+    return nullptr;
+  }
+  return result;
+}
+
+// The power of two from 1 down to 1/32 that serves `mag`, never finer than asked.
+double snapMagnification(double mag) {
+  double m = std::min(std::max(mag, kMinRegionMagnification), 1.0);
+  m = std::exp2(std::floor(std::log2(m)));
+  return std::max(m, kMinRegionMagnification);
+}
+
+}  // namespace
+
 bool decodeScene(const MrSIDImage& image, const LTIScene& scene, int32_t cols, int32_t rows, std::uint8_t* rgba) {
   MrSIDImageReader& reader = *image.m_reader;
   const int32_t bytesPerSample = image.m_bitsPerSample / 8;
@@ -95,27 +116,6 @@ bool decodeScene(const MrSIDImage& image, const LTIScene& scene, int32_t cols, i
               ranged ? image.m_bandMax.data() : nullptr);
   return true;
 }
-
-// Buffer, decode and conversion shared by the reads after their own checks.
-std::uint8_t* decodeToResult(const MrSIDImage& image, const LTIScene& scene, int32_t cols, int32_t rows,
-                             std::uint64_t bytes, std::uint8_t** reuseBuffer, std::uint64_t* reuseCapacity) {
-  std::uint8_t* result = obtainResult(bytes, reuseBuffer, reuseCapacity);
-  if (result == nullptr) return nullptr;
-  if (!decodeScene(image, scene, cols, rows, result)) {
-    discardResult(result, reuseBuffer, reuseCapacity);
-    return nullptr;
-  }
-  return result;
-}
-
-// The power of two from 1 down to 1/32 that serves `mag`, never finer than asked.
-double snapMagnification(double mag) {
-  double m = std::min(std::max(mag, kMinRegionMagnification), 1.0);
-  m = std::exp2(std::floor(std::log2(m)));
-  return std::max(m, kMinRegionMagnification);
-}
-
-}  // namespace
 
 std::uint8_t* MrSIDImage::readRegion(int32_t srcCol, int32_t srcRow, int32_t srcW, int32_t srcH, int32_t outWidth,
                                      int32_t outHeight, std::uint64_t* outBytes, int32_t* outW, int32_t* outH,

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -156,6 +157,11 @@ LT_STATUS SidReader::read(const LizardTech::LTIScene& scene, LizardTech::LTIScen
   if (status == kOk) renderScene(m_header.dataType, m_header.bands, m_window.data(), plan, planes.data());
   if (m_window.capacity() > kKeptWindowBytes) std::vector<std::uint8_t>().swap(m_window);
   return status;
+}
+
+double SidReader::getMinMagnification() const {
+  const int levels = m_levelCount.load();
+  return levels > 0 ? std::ldexp(1.0, 1 - levels) : 1.0;
 }
 
 // Decodes every tile of the level that meets the plan's window, once each,

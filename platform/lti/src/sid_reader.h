@@ -28,6 +28,7 @@ class SidReader final : public LizardTech::MrSIDImageReader {
                                    int streamUsage) override;
   void release() override;
   LizardTech::LT_STATUS read(const LizardTech::LTIScene& scene, LizardTech::LTISceneBuffer& buffer) override;
+  double getMinMagnification() const override;
 
   int getWidth() const override { return m_header.width; }
   int getHeight() const override { return m_header.height; }

@@ -159,6 +159,9 @@ class LTIImageStage : public LTIImage {
  public:
   // Decodes `scene` into `buffer`, whose size must equal the scene's size.
   virtual LT_STATUS read(const LTIScene& scene, LTISceneBuffer& buffer) = 0;
+  // The magnification of the coarsest level the image keeps (1 before open).
+  // Reads at coarser magnifications are sampled from that level.
+  virtual double getMinMagnification() const = 0;
 };
 
 class MrSIDImageReader : public LTIImageStage {

@@ -1,0 +1,15 @@
+// The decode step shared by the image's reads: one scene through the
+// decoder into band planes, converted to RGBA.
+#pragma once
+
+#include <cstdint>
+
+class MrSIDImage;
+namespace LizardTech {
+class LTIScene;
+}
+
+// Decodes `scene` (cols x rows pixels) of the open `image` and converts it
+// into `rgba` (cols x rows x 4 bytes). False on any failure, silently.
+bool decodeScene(const MrSIDImage& image, const LizardTech::LTIScene& scene, std::int32_t cols, std::int32_t rows,
+                 std::uint8_t* rgba);
