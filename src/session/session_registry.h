@@ -1,0 +1,91 @@
+// SessionRegistry: the deep-zoom sessions of every open drawing, one per
+// .sid-backed raster image entity, and the sweeps the refresh timer drives.
+//
+// Thread safety: main thread only; the registry takes no lock. The only
+// other thread touching a session is its renderer's tile loader, which reads
+// the session's image; a renderer is therefore always destroyed before it.
+#pragma once
+
+#include "arx/dbid.h"
+#include "arx/ge.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+class AcDbDatabase;
+class DeepZoomRenderer;
+class MrSIDImage;
+
+// One image entity's deep zoom.
+struct DeepZoomSession {
+  DeepZoomSession();
+  ~DeepZoomSession();  // renderer first, then image
+  DeepZoomSession(DeepZoomSession&&) noexcept;
+  DeepZoomSession& operator=(DeepZoomSession&&) noexcept;
+
+  AcDbObjectId entityId;                        // the raster image entity drawn for
+  std::unique_ptr<MrSIDImage> image;            // open on sourcePath
+  std::unique_ptr<DeepZoomRenderer> renderer;   // built on image; null only while built or torn down
+  std::wstring sourcePath;                      // the .sid file, as registered
+  bool reactorAttached = false;                 // the adjust reactor is on the entity
+  AcGePoint3d origin;                           // the image's lower-left corner in drawing units
+  AcGeVector3d u;                               // width vector: origin to the lower-right corner
+  AcGeVector3d v;                               // height vector: origin to the upper-left corner
+};
+
+class SessionRegistry {
+ public:
+  // The process-wide registry.
+  static SessionRegistry& instance();
+
+  // Creates or replaces the session of `entityId`. False when the file
+  // cannot be opened: nothing is stored and a former session is gone.
+  bool registerSession(AcDbObjectId entityId, std::wstring sourcePath, const AcGePoint3d& origin,
+                       const AcGeVector3d& u, const AcGeVector3d& v);
+  // +1 a new session, 0 an existing one whose placement was updated,
+  // -1 the file cannot be opened. A session whose path differs from
+  // `sourcePath` is registered afresh.
+  int registerOrUpdate(AcDbObjectId entityId, std::wstring sourcePath, const AcGePoint3d& origin,
+                       const AcGeVector3d& u, const AcGeVector3d& v);
+  // Drops the entity's session, showing the host's own image again.
+  void removeSession(AcDbObjectId entityId);
+  // Re-evaluates every session of the current drawing against the current view.
+  void refreshAll();
+  // Drops the sessions of a drawing about to close, without touching it.
+  void dropDatabase(AcDbDatabase* database);
+  // Drops every session (unload), showing images hidden by deep zoom again.
+  void clearAll();
+
+  bool hasSession(AcDbObjectId entityId) const;
+  bool hasSessions() const;
+  // The session of an entity, or null.
+  DeepZoomSession* find(AcDbObjectId entityId);
+  // Calls `visit(session)` for every session with a renderer, in key order.
+  template <typename Visit>
+  void forEachSession(Visit&& visit) {
+    for (auto& [key, session] : m_sessions)
+      if (session.renderer) visit(session);
+  }
+  void forwardAdjustments(AcDbObjectId entityId, int brightness, int contrast, int fade);
+
+  void pollAll();
+  void refreshAdjustmentsAll();
+  void retryFailedAll();
+  void applyHostVisibilityAll();
+  bool anyHostVisibilityPending() const;
+  bool anyAwaitingTile() const;
+
+ private:
+  // Ascending by the id's low 32 bits; the full id breaks ties so that two
+  // entities whose ids share their low 32 bits keep a session each.
+  using Key = std::pair<std::uint32_t, Adesk::IntDbId>;
+  static Key keyOf(AcDbObjectId id);
+
+  std::map<Key, DeepZoomSession> m_sessions;  // every session, in key order
+};
+
+// True while a plot or publish is under way; deep zoom then stands still.
+bool isRefreshSuspended();
