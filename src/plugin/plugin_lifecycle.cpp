@@ -4,15 +4,22 @@
 #include "arx/command_stack.h"
 #include "arx/docman.h"
 #include "arx/dynamic_linker.h"
+#include "arx/editor.h"
 #include "arx/rxdictionary.h"
 #include "atil/image_services.h"
 #include "codec/format_codec.h"
 #include "os/library.h"
 #include "plugin/commands.h"
 #include "plugin/module_folder.h"
+#include "plot/plot_cleanup.h"
+#include "plot/plot_state.h"
+#include "session/refresh_timer.h"
+#include "session/session_registry.h"
+#include "session/viewport_reactor.h"
 
 bool setupDone = false;
 std::unique_ptr<MrSIDFormatCodec> formatCodec;
+std::unique_ptr<MrSIDViewportReactor> viewportReactor;
 
 namespace {
 
@@ -58,9 +65,38 @@ void unregisterFormatCodec() {
   formatCodec.reset();
 }
 
+void registerViewportReactor() {
+  auto* editor = registryEntry<AcEditor>(L"AcEditor");
+  if (editor == nullptr || viewportReactor) return;
+  viewportReactor = std::make_unique<MrSIDViewportReactor>();
+  editor->addReactor(viewportReactor.get());
+  acutPrintf(L"\nVeltrane: viewport reactor armed for deep-zoom tile detection.");
+}
+
+void unregisterViewportReactor() {
+  auto* editor = registryEntry<AcEditor>(L"AcEditor");
+  if (editor == nullptr || !viewportReactor) return;
+  editor->removeReactor(viewportReactor.get());
+  viewportReactor.reset();
+  acutPrintf(L"\nVeltrane: viewport reactor unregistered.");
+}
+
+// Temporary plot images and deep-zoom sessions go, and the plot state starts afresh.
+void dropPlotImagesAndSessions() {
+  cleanupPlotImages();
+  SessionRegistry::instance().clearAll();
+  deleteTemporaryPlotFiles();
+  PlotState& plot = plotState();
+  plot.savedImageFrame = -1;
+  plot.backgroundPublishPending = false;
+  plot.plotCommandActive = false;
+  plot.plotInProgress = false;
+}
+
 }  // namespace
 
 void loadApplication(void* appId) {
+  resetRefreshTimer();  // an unload stopped it for good; this load may arm it again
   if (moduleFolder[0] != L'\0') AddDllDirectory(moduleFolder);
   if (auto* linker = registryEntry<AcRxDynamicLinker>(L"DynamicLinker")) {
     linker->unlockApplication(appId);
@@ -81,17 +117,18 @@ void deferredSetup() {
   setupDone = true;
   loadImageServicesModule();
   registerFormatCodec();
-  // The document, plot and editor reactors are registered here, in that
-  // order, once deep zoom and plotting are part of the plug-in.
+  // The document and plot reactors are registered here, before the editor
+  // reactor, as those parts join the plug-in.
+  registerViewportReactor();
   acutPrintf(L"\nVeltrane loaded. Use MRSIDIMPORT or -IMAGEATTACH for .sid files.");
 }
 
 void unloadApplication() {
-  // First of all, deep zoom's refresh timer is disarmed here once it exists.
+  disarmRefreshTimer();
   if (auto* commands = registryEntry<AcEdCommandStack>(L"ACAD_REGISTERED_COMMANDS")) commands->removeGroup(kCommandGroup);
   unregisterFormatCodec();
   setupDone = false;
-  // Then the document and plot reactors, temporary plot images, deep-zoom
-  // sessions and the plot state are removed here, and last the editor
-  // reactor, as those parts join the plug-in.
+  // The document and plot reactors are removed here as those parts join the plug-in.
+  dropPlotImagesAndSessions();
+  unregisterViewportReactor();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class MrSIDFormatCodec;
+class MrSIDViewportReactor;
 
 // The command group and its two commands.
 inline constexpr const wchar_t* kCommandGroup = L"MrSIDCommands";
@@ -15,6 +16,8 @@ inline constexpr const wchar_t* kCommandGroup = L"MrSIDCommands";
 extern bool setupDone;
 // The codec handed to the host's image services, or null.
 extern std::unique_ptr<MrSIDFormatCodec> formatCodec;
+// The editor reactor that feeds deep zoom's refresh, or null.
+extern std::unique_ptr<MrSIDViewportReactor> viewportReactor;
 
 // kInitAppMsg: registers the commands, and sets up at once when a drawing exists.
 void loadApplication(void* appId);
