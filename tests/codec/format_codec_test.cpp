@@ -164,7 +164,8 @@ TEST(FrameGeometry, KeepsTheHostsCopyWithinTheBudget) {
       {16384, 16384, 16384, 16384, 1.0},      // exactly 2^28 pixels
       {16384, 16385, 8192, 8192, 0.5},        // one row more
       {100000, 100000, 12500, 12500, 0.125},  // s = 0.164
-      {400000, 400000, 25000, 25000, 0.0625}, // s = 0.041: still over the budget
+      {400000, 400000, 12500, 12500, 0.03125},  // s = 0.041: below 1/16, on to 1/32
+      {2000000, 1000000, 15625, 7812, 1.0 / 128}, // s = 0.0116
       {40000, 20000, 20000, 10000, 0.5},      // s = 0.579
   };
   for (const BudgetCase& c : cases) {
@@ -173,6 +174,7 @@ TEST(FrameGeometry, KeepsTheHostsCopyWithinTheBudget) {
     EXPECT_EQ(p.dispW, c.dispW);
     EXPECT_EQ(p.dispH, c.dispH);
     EXPECT_EQ(p.mag, c.mag);
+    EXPECT_LE(static_cast<std::int64_t>(p.dispW) * p.dispH, kFramePixelBudget);
   }
 }
 
