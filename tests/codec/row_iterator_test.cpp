@@ -175,6 +175,20 @@ TEST_F(RowIterator, PowerOfTwoViewReadsItsSourceRowsStripByStrip) {
   }
 }
 
+TEST_F(RowIterator, ViewStartingInTheLastColumnDeliversItsRows) {
+  const std::wstring sid = testsupport::writePatternSid(dir, "e.sid", 300, 200, 3);
+  Opened o = open(view(sid, "299 0 1 200 0.5 0.5", 2));
+  ASSERT_EQ(o.rows->columnCount(), 1);
+  ASSERT_EQ(o.rows->rowCount(), 100);
+  const auto rows = readAll(o);
+  EXPECT_TRUE(testsupport::printedLines().empty());
+  // Row 0 is the pixel at 1/2 that holds column 299: the mean of columns 298 and 299, rows 0 and 1.
+  const double mean = (testsupport::pattern8(298, 0, 0) + testsupport::pattern8(299, 0, 0) +
+                       testsupport::pattern8(298, 1, 0) + testsupport::pattern8(299, 1, 0)) / 4.0;
+  EXPECT_NEAR(rows[0][0], mean, 1.0);
+  for (const auto& row : rows) ASSERT_EQ(row[3], 255);
+}
+
 // A view that readRegion cannot produce at its frame size directly (its
 // magnification is no power of two, or its scale differs) is decoded at the
 // next finer power of two and resampled: every row arrives, at the frame size.

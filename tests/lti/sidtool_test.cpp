@@ -177,6 +177,27 @@ TEST_F(Sidtool, PatternsAreCreatedWithTheirOptions) {
   EXPECT_NE(sidtool("info " + quoted("s.sid")).out.find("stored"), std::string::npos);
 }
 
+TEST_F(Sidtool, RegionsStartingInTheLastColumnOrRowAreExtracted) {
+  ASSERT_EQ(sidtool("create --pattern checker --size 3000x2000 " + quoted("e.sid")).exitCode, 0);
+  const struct {
+    const char* region;
+    int width, height;
+  } cases[] = {
+      {"2999 0 1 2000 0.5", 1, 1000},
+      {"0 1999 3000 1 0.5", 1500, 1},
+      {"2999 1999 1 1 0.25", 1, 1},
+      {"2998 0 2 2000 0.5", 1, 1000},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = sidtool("extract " + quoted("e.sid") + " " + c.region + " " + quoted("o.png"));
+    ASSERT_EQ(run.exitCode, 0) << c.region << ": " << run.err;
+    Dataset png(GDALOpen(dir.file("o.png").c_str(), GA_ReadOnly));
+    ASSERT_TRUE(png) << c.region;
+    EXPECT_EQ(GDALGetRasterXSize(png.get()), c.width) << c.region;
+    EXPECT_EQ(GDALGetRasterYSize(png.get()), c.height) << c.region;
+  }
+}
+
 TEST_F(Sidtool, BadInputEndsWithOneLineAndANonZeroExit) {
   const struct {
     const char* name;
