@@ -1,6 +1,8 @@
 // Opening and closing a .sid file: metadata, georeference and dynamic range.
 #include "image/mrsid_image.h"
 
+#include "image/file_path.h"
+
 #include "lti/lti_dsdk.h"
 
 #include <cmath>
@@ -35,7 +37,8 @@ bool MrSIDImage::open(const std::wstring& path) {
   if (!m_reader) throw std::runtime_error("Failed to create MrSIDImageReader");
 
   {
-    const LTFileSpec spec(path.c_str());
+    const std::wstring name = platformPath(path);
+    const LTFileSpec spec(name.c_str());
     const LT_STATUS status = m_reader->initialize(spec, false, 1, 3);
     if (status != LT_STS_Success) {
       m_reader.reset();

@@ -7,6 +7,7 @@
 #include <gdal.h>
 #include <ogr_srs_api.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -196,6 +197,18 @@ TEST_F(Sidtool, RegionsStartingInTheLastColumnOrRowAreExtracted) {
     EXPECT_EQ(GDALGetRasterXSize(png.get()), c.width) << c.region;
     EXPECT_EQ(GDALGetRasterYSize(png.get()), c.height) << c.region;
   }
+}
+
+TEST_F(Sidtool, InfoOnAFifoFailsAtOnce) {
+  ASSERT_EQ(::mkfifo(dir.file("pipe.sid").c_str(), 0600), 0);
+  // `timeout` ends a run that blocks on the FIFO with status 124.
+  const std::string command = "timeout 20 '" + std::string(SIDTOOL_PATH) + "' info " + quoted("pipe.sid") + " 2>" +
+                              quoted("err.txt");
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const auto err = readFile(dir.file("err.txt"));
+  EXPECT_EQ(std::string(err.begin(), err.end()).rfind("sidtool: ", 0), 0u);
 }
 
 TEST_F(Sidtool, BadInputEndsWithOneLineAndANonZeroExit) {
