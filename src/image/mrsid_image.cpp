@@ -2,6 +2,7 @@
 #include "image/mrsid_image.h"
 
 #include "image/file_path.h"
+#include "image/neutral_placement.h"
 
 #include "lti/lti_dsdk.h"
 
@@ -15,11 +16,9 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-// The placement a decoder reports for a file without a geo-transform.
-// Any NaN compares unequal, so it counts as a real georeference.
 bool isNeutralPlacement(const LTIGeoCoord& geo, int32_t height) {
-  return std::fabs(geo.getXRes()) == 1.0 && std::fabs(geo.getYRes()) == 1.0 && geo.getXRot() == 0.0 &&
-         geo.getYRot() == 0.0 && geo.getX() == 0.0 && geo.getY() == static_cast<double>(height) - 1.0;
+  return ::isNeutralPlacement(geo.getX(), geo.getY(), geo.getXRes(), geo.getYRes(), geo.getXRot(), geo.getYRot(),
+                              height);
 }
 
 }  // namespace

@@ -211,6 +211,32 @@ TEST_F(Sidtool, InfoOnAFifoFailsAtOnce) {
   EXPECT_EQ(std::string(err.begin(), err.end()).rfind("sidtool: ", 0), 0u);
 }
 
+// info says "none" exactly where the plug-in sees no georeference: pixel
+// sizes of magnitude 1 in either direction, no rotation, neutral corner.
+TEST_F(Sidtool, InfoReportsGeoreferenceByThePluginsRule) {
+  const struct {
+    const char* geo;
+    bool georeferenced;
+  } cases[] = {
+      {"0,99,1,-1,0,0", false},
+      {"0,99,1,1,0,0", false},
+      {"0,99,-1,-1,0,0", false},
+      {"0,99,-1,1,0,0", false},
+      {"0,0,1,-1,0,0", true},
+      {"0,99,2,-2,0,0", true},
+      {"0,99,1,-1,0.5,0", true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(sidtool(std::string("create --pattern gradient --size 50x100 --geo ") + c.geo + " " + quoted("g.sid"))
+                  .exitCode,
+              0)
+        << c.geo;
+    const ToolRun info = sidtool("info " + quoted("g.sid"));
+    const bool none = info.out.find("Georeference:  none") != std::string::npos;
+    EXPECT_EQ(!none, c.georeferenced) << c.geo << "\n" << info.out;
+  }
+}
+
 TEST_F(Sidtool, BadInputEndsWithOneLineAndANonZeroExit) {
   const struct {
     const char* name;
