@@ -249,6 +249,9 @@ TEST_F(Sidtool, BadInputEndsWithOneLineAndANonZeroExit) {
       {"extract magnification 0", "extract " + quoted("x.sid") + " 0 0 10 10 0 " + quoted("o.png"), 2},
       {"size without height", "create --pattern gradient --size 100 " + quoted("o.sid"), 2},
       {"unknown type", "create --pattern gradient --size 10x10 --type int7 " + quoted("o.sid"), 2},
+      {"no bands", "create --pattern gradient --size 10x10 --bands 0 " + quoted("o.sid"), 2},
+      {"65 bands", "create --pattern gradient --size 10x10 --bands 65 " + quoted("o.sid"), 2},
+      {"65535 bands", "create --pattern gradient --size 10x10 --bands 65535 " + quoted("o.sid"), 2},
       {"missing input", "create " + quoted("none.tif") + " " + quoted("o.sid"), 1},
       {"not a .sid file", "info " + quoted("err.txt"), 1},
       {"unknown pattern", "create --pattern spiral --size 10x10 " + quoted("o.sid"), 1},
@@ -263,6 +266,11 @@ TEST_F(Sidtool, BadInputEndsWithOneLineAndANonZeroExit) {
       EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << c.name << ": " << run.err;
     }
   }
+  // The band limit: the largest count it names is accepted.
+  const ToolRun most = sidtool("create --pattern gradient --size 10x10 --bands 64 " + quoted("o.sid"));
+  EXPECT_EQ(most.exitCode, 0) << most.err;
+  EXPECT_NE(sidtool("create --pattern gradient --size 10x10 --bands 65 " + quoted("o.sid")).err.find("at most 64"),
+            std::string::npos);
 }
 
 }  // namespace
