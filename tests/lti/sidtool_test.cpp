@@ -125,6 +125,73 @@ TEST_F(Sidtool, CreateInfoAndExtractAnRgbGeoTiff) {
   EXPECT_EQ(GDALGetRasterYSize(small.get()), 100);
 }
 
+// A colour table is expanded as GDAL's -expand does: RGB, or RGBA when an
+// entry is not opaque; the pixels are the table's colours, not its indices.
+TEST_F(Sidtool, ColourTablesAreExpanded) {
+  const struct {
+    const char* name;
+    const char* driver;
+    bool transparent;
+    int bands;
+  } cases[] = {
+      {"paletted.tif", "GTiff", false, 3},  // a TIFF palette holds no transparency
+      {"paletted.png", "PNG", false, 3},
+      {"paletted_alpha.png", "PNG", true, 4},
+  };
+  const GDALColorEntry entries[] = {{10, 20, 30, 255}, {200, 100, 50, 255}, {0, 255, 0, 255}, {7, 8, 9, 255}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> indices(40 * 30);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>((i / 7) % 4);
+    {
+      // PNG is written by copying a paletted in-memory image.
+      Dataset mem(GDALCreate(GDALGetDriverByName("MEM"), "", 40, 30, 1, GDT_Byte, nullptr));
+      ASSERT_TRUE(mem);
+      GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
+      for (int k = 0; k < 4; ++k) {
+        GDALColorEntry e = entries[k];
+        if (c.transparent && k == 3) e.c4 = 0;
+        GDALSetColorEntry(table, k, &e);
+      }
+      GDALRasterBandH band = GDALGetRasterBand(mem.get(), 1);
+      ASSERT_EQ(GDALSetRasterColorTable(band, table), CE_None);
+      GDALDestroyColorTable(table);
+      ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, 40, 30, indices.data(), 40, 30, GDT_Byte, 0, 0), CE_None);
+      Dataset out(GDALCreateCopy(GDALGetDriverByName(c.driver), dir.file(c.name).c_str(), mem.get(), FALSE, nullptr,
+                                 nullptr, nullptr));
+      ASSERT_TRUE(out);
+    }
+    // The colours as GDAL reads the table back from the written file.
+    std::vector<GDALColorEntry> stored;
+    {
+      Dataset in(GDALOpen(dir.file(c.name).c_str(), GA_ReadOnly));
+      ASSERT_TRUE(in);
+      GDALColorTableH table = GDALGetRasterColorTable(GDALGetRasterBand(in.get(), 1));
+      ASSERT_NE(table, nullptr);
+      for (int k = 0; k < 4; ++k) stored.push_back(*GDALGetColorEntry(table, k));
+    }
+    ToolRun create = sidtool("create " + quoted(c.name) + " " + quoted("p.sid"));
+    ASSERT_EQ(create.exitCode, 0) << create.err;
+    ReaderPtr reader = openOk(dir.file("p.sid"));
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(reader->getNumBands(), c.bands);
+    const Planes planes = readScene(*reader, 0, 0, 40, 30, 1.0);
+    ASSERT_EQ(planes.status, 0u);
+    for (size_t i = 0; i < indices.size(); i += 13) {
+      const GDALColorEntry& e = stored[indices[i]];
+      if (e.c4 != 0) {  // the colour under a wholly transparent entry is GDAL's to choose
+        EXPECT_EQ(planes.bands[0][i], e.c1) << i;
+        EXPECT_EQ(planes.bands[1][i], e.c2) << i;
+        EXPECT_EQ(planes.bands[2][i], e.c3) << i;
+      }
+      if (c.bands == 4) {
+        EXPECT_EQ(planes.bands[3][i], e.c4) << i;
+        EXPECT_EQ(e.c4, indices[i] == 3 ? 0 : 255) << i;
+      }
+    }
+  }
+}
+
 TEST_F(Sidtool, FloatInputsGetTheirRangeFromTheDataIgnoringNoDataAndNaN) {
   {
     Dataset tif = makeTiff("f.tif", 64, 48, 1, GDT_Float32);
