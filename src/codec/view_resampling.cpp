@@ -17,7 +17,10 @@ double powerOfTwoAtOrAbove(double x) {
 
 double resampleMagnification(double viewMagnification, int32_t viewWidth, int32_t viewHeight, int32_t dispW,
                              int32_t dispH) {
-  const double frameScale = std::max(static_cast<double>(dispW) / std::max(viewWidth, 1),
+  // The axes share one scale but for rounding; where a side rounds up to a
+  // single frame pixel, the other decides, so that no strip decodes far more
+  // than it shows.
+  const double frameScale = std::min(static_cast<double>(dispW) / std::max(viewWidth, 1),
                                      static_cast<double>(dispH) / std::max(viewHeight, 1));
   return powerOfTwoAtOrAbove(std::min(viewMagnification, frameScale));
 }

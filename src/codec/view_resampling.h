@@ -17,8 +17,9 @@
 
 // The power of two in (0, 1] that a resampled view decodes at: the finest the
 // view's magnification asks for, made coarser while the frame still gets at
-// least one decoded pixel per frame pixel, so that a strip never decodes
-// more than about twice its own size along each axis.
+// least one decoded pixel per frame pixel (along its more reduced axis), so
+// that a strip never decodes more than about twice its own size along each
+// axis.
 double resampleMagnification(double viewMagnification, int32_t viewWidth, int32_t viewHeight, int32_t dispW,
                              int32_t dispH);
 
