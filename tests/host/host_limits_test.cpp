@@ -55,6 +55,9 @@ TEST_F(HostLimits, ScreenIsBoundedAsAPlotPageIs) {
 
 // A screenshot the host has no memory for fails alone: the script goes on.
 TEST_F(HostLimits, CommandOutOfMemoryEndsAloneAndTheScriptGoesOn) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit this test sets";
+#endif
   // 20000 x 20000 pixels need over a gigabyte; the host is given 512 MiB of address space.
   const HostRun r = run({"NEW", "SCREENSHOT " + dir.file("big.png"), "GETVAR VIEWSIZE"}, "20000x20000",
                         "ulimit -v 524288; ");
