@@ -53,9 +53,20 @@ void imageAttach(const Invocation& invocation) {
   AcDbDatabase* database = Shell::currentDatabase();
   if (database == nullptr) return command.fail(L"-IMAGEATTACH: no drawing is open.");
   // path [x,y] [scale]: the optional trailing words are read from the end.
+  // A path in double quotes is taken exactly, blanks and all.
+  const std::wstring usage = L"-IMAGEATTACH: expected a file, optionally a corner x,y and a scale > 0.";
   std::vector<std::wstring> words = invocation.words;
   std::optional<double> scale = 1.0;
   std::optional<AcGePoint2d> corner = AcGePoint2d(0, 0);
+  std::wstring path;
+  const std::wstring rest = restAfterWords(invocation.line, 1);
+  if (!rest.empty() && rest[0] == L'"') {
+    const std::optional<QuotedPath> quoted = quotedPath(rest);
+    if (!quoted || quoted->after.size() > 2) return command.cancel(usage);
+    path = quoted->path;
+    words = {words[0], L"\"\""};  // the path, then the words after it
+    words.insert(words.end(), quoted->after.begin(), quoted->after.end());
+  }
   std::size_t pathWords = words.size() - 1;
   if (pathWords >= 2 && parseNumber(words.back()) && parsePoint(words[words.size() - 2])) {
     scale = parseNumber(words.back());
@@ -65,10 +76,12 @@ void imageAttach(const Invocation& invocation) {
     corner = parsePoint(words.back());
     pathWords -= 1;
   }
-  std::wstring path;
-  for (std::size_t i = 1; i <= pathWords; ++i) path += (i > 1 ? L" " : L"") + words[i];
-  if (path.empty() || !(*scale > 0))
-    return command.cancel(L"-IMAGEATTACH: expected a file, optionally a corner x,y and a scale > 0.");
+  if (rest.empty() || rest[0] != L'"') {
+    for (std::size_t i = 1; i <= pathWords; ++i) path += (i > 1 ? L" " : L"") + words[i];
+  } else if (pathWords != 1) {
+    return command.cancel(usage);  // words after the quoted path that are no corner and scale
+  }
+  if (path.empty() || !(*scale > 0)) return command.cancel(usage);
 
   // The host's image classes live in the raster image module.
   auto* linker = AcRxObject::cast<AcRxDynamicLinker>(acrxSysRegistry()->at(L"DynamicLinker"));
