@@ -217,6 +217,12 @@ DeepZoomSession* SessionRegistry::find(AcDbObjectId entityId) {
   return found != m_sessions.end() ? &found->second : nullptr;
 }
 
+void SessionRegistry::showHostImagesOf(AcDbDatabase* database) {
+  forEachSession([database](DeepZoomSession& s) {
+    if (s.entityId.database() == database) s.renderer->showHostImageNow();
+  });
+}
+
 void SessionRegistry::forwardAdjustments(AcDbObjectId entityId, int brightness, int contrast, int fade) {
   if (DeepZoomSession* session = find(entityId); session != nullptr && session->renderer)
     session->renderer->setPendingAdjustments(brightness, contrast, fade);

@@ -69,6 +69,9 @@ class SessionRegistry {
     for (auto& [key, session] : m_sessions)
       if (session.renderer) visit(session);
   }
+  // Shows the host images that deep zoom hides in `database` while keeping
+  // the wish to hide them (a save or a plot must not store them hidden).
+  void showHostImagesOf(AcDbDatabase* database);
   void forwardAdjustments(AcDbObjectId entityId, int brightness, int contrast, int fade);
 
   void pollAll();

@@ -2,6 +2,7 @@
 
 #include "plot/plot_commands.h"
 #include "session/refresh_timer.h"
+#include "session/session_registry.h"
 
 // Every notification contains what escapes it: the host never sees an
 // exception, and the refresh that failed is dropped quietly.
@@ -41,6 +42,27 @@ void MrSIDViewportReactor::commandFailed(const ACHAR* commandName) { endAbandone
 void MrSIDViewportReactor::viewChanged() {
   try {
     noteViewChange();
+  } catch (...) {
+  }
+}
+
+void MrSIDViewportReactor::beginSave(AcDbDatabase* database, const ACHAR* /*intendedName*/) {
+  try {
+    SessionRegistry::instance().showHostImagesOf(database);
+  } catch (...) {
+  }
+}
+
+void MrSIDViewportReactor::saveComplete(AcDbDatabase* /*database*/, const ACHAR* /*actualName*/) {
+  try {
+    requestRefresh();  // the next sweep hides the images again
+  } catch (...) {
+  }
+}
+
+void MrSIDViewportReactor::abortSave(AcDbDatabase* /*database*/) {
+  try {
+    requestRefresh();
   } catch (...) {
   }
 }

@@ -1,6 +1,6 @@
 // veltrane-host's own limits and arguments, end to end: the screen's bound,
 // a command that runs out of memory, and quoted paths.
-#include "../arx/png_writer.h"
+#include "../support/png_writer.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // End to end: veltrane-host draws the screen and plots pages, checked pixel
 // by pixel against pictures built here from the scene's geometry.
-#include "../arx/png_writer.h"
+#include "../support/png_writer.h"
 #include "atil/host_image_loader.h"
 #include "temp_dir.h"
 #include "test_codec.h"

@@ -1,5 +1,5 @@
 // write_png PATH WIDTH HEIGHT: a one-colour RGBA PNG for the end-to-end test.
-#include "../arx/png_writer.h"
+#include "../support/png_writer.h"
 
 #include <cstdlib>
 

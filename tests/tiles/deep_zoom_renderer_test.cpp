@@ -7,6 +7,7 @@
 #include "arx/host_test_hooks.h"
 #include "arx/host_transients.h"
 #include "image/mrsid_image.h"
+#include "image_drawing.h"
 #include "png_writer.h"
 #include "sid_fixture.h"
 #include "tiles/deep_zoom_levels.h"
@@ -81,11 +82,12 @@ class Renderer : public ::testing::Test {
 
   void SetUp() override {
     arx_test::setCommandLineEcho(false);
-    document = arx_host::createDocument(std::make_unique<AcDbDatabase>());
-    database = document->database();
+    drawing = std::make_unique<testsupport::ImageDrawing>();
+    document = drawing->document;
     ASSERT_TRUE(image.open(testsupport::writePatternSid(dir, "p.sid", kW, kH, 3)));
     test_png::write(dir.file("host.png"), kW / 8, kH / 8);
-    makeEntity();
+    entityId = drawing->addImage(dir.wfile("host.png"), origin, u, v);
+    ASSERT_FALSE(entityId.isNull());
     arx_test::clearShowImageCalls();
     arx_test::clearTransientCalls();
   }
@@ -94,34 +96,6 @@ class Renderer : public ::testing::Test {
     arx_test::refuseDocumentLocks(0);
     arx_test::resetTransients();
     arx_host::closeAllDocuments();
-  }
-
-  void makeEntity() {
-    AcDbObjectId dictionaryId;
-    ASSERT_EQ(AcDbRasterImageDef::createImageDictionary(database, dictionaryId), Acad::eOk);
-    auto* definition = new AcDbRasterImageDef();
-    ASSERT_EQ(definition->setSourceFileName(dir.wfile("host.png").c_str()), Acad::eOk);
-    AcDbDictionary* dictionary = nullptr;
-    ASSERT_EQ(acdbOpenObject(dictionary, dictionaryId, AcDb::kForWrite), Acad::eOk);
-    AcDbObjectId definitionId;
-    ASSERT_EQ(dictionary->setAt(L"host", definition, definitionId), Acad::eOk);
-    dictionary->close();
-    ASSERT_EQ(definition->load(), Acad::eOk);
-    definition->close();
-
-    auto* entity = new AcDbRasterImage();
-    entity->setImageDefId(definitionId);
-    entity->setOrientation({0, 0, 0}, {kW, 0, 0}, {0, kH, 0});
-    AcDbBlockTable* blocks = nullptr;
-    ASSERT_EQ(database->getBlockTable(blocks, AcDb::kForRead), Acad::eOk);
-    AcDbObjectId modelId;
-    ASSERT_EQ(blocks->getIdAt(ACDB_MODEL_SPACE, modelId), Acad::eOk);
-    blocks->close();
-    AcDbBlockTableRecord* model = nullptr;
-    ASSERT_EQ(acdbOpenObject(model, modelId, AcDb::kForWrite), Acad::eOk);
-    ASSERT_EQ(model->appendAcDbEntity(entityId, entity), Acad::eOk);
-    model->close();
-    entity->close();
   }
 
   void build(TileDecodeFn decode = {}) {
@@ -143,18 +117,12 @@ class Renderer : public ::testing::Test {
     }
   }
 
-  bool entityShowsImage() {
-    AcDbRasterImage* entity = nullptr;
-    EXPECT_EQ(acdbOpenObject(entity, entityId, AcDb::kForRead), Acad::eOk);
-    const bool shown = entity->isImageShown();
-    entity->close();
-    return shown;
-  }
+  bool entityShowsImage() { return testsupport::showsImage(entityId); }
 
   TempDir dir;
   MrSIDImage image;
+  std::unique_ptr<testsupport::ImageDrawing> drawing;
   AcApDocument* document = nullptr;
-  AcDbDatabase* database = nullptr;
   AcDbObjectId entityId;
   AcGePoint3d origin{0, 0, 0};
   AcGeVector3d u{kW, 0, 0}, v{0, kH, 0};
