@@ -10,11 +10,15 @@
 #include <new>
 #include <system_error>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr std::size_t kHeadersSize = 14 + 40;      // file header and information header
 constexpr std::uint32_t kPixelsPerMetre = 47244;   // 1200 pixels per inch, the plot resolution
-constexpr std::size_t kChunkBytes = std::size_t{1} << 20;  // rows converted before each write
+constexpr std::size_t kChunkBytes = std::size_t{4} << 20;  // rows converted before each write: few, large writes
 
 void putU16(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v);
@@ -33,6 +37,43 @@ std::string fileSystemPath(const std::wstring& path) {
     if (os::isPathSeparator(c)) c = os::kPathSeparator;
   return os::toUtf8(normal);
 }
+
+// One row of RGBA pixels as blue, green, red.
+void rgbaRowToBgrPortable(const std::uint8_t* src, std::uint8_t* dst, std::int32_t width) {
+  for (std::int32_t x = 0; x < width; ++x, src += 4, dst += 3) {
+    dst[0] = src[2];
+    dst[1] = src[1];
+    dst[2] = src[0];
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a step with one byte shuffle. Each store writes 16 bytes of
+// which 12 are pixels; the rest is overwritten by the next step, and the
+// loop stops while a whole store still fits the row.
+__attribute__((target("ssse3"))) void rgbaRowToBgrShuffled(const std::uint8_t* src, std::uint8_t* dst,
+                                                           std::int32_t width) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  std::int32_t x = 0;
+  for (; x + 6 <= width; x += 4, src += 16, dst += 12)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), order));
+  rgbaRowToBgrPortable(src, dst, width - x);
+}
+
+using RowConversion = void (*)(const std::uint8_t*, std::uint8_t*, std::int32_t);
+
+RowConversion fastestRowConversion() {
+  static const RowConversion conversion = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") ? &rgbaRowToBgrShuffled : &rgbaRowToBgrPortable;
+  }();
+  return conversion;
+}
+#else
+using RowConversion = void (*)(const std::uint8_t*, std::uint8_t*, std::int32_t);
+RowConversion fastestRowConversion() { return &rgbaRowToBgrPortable; }
+#endif
 
 struct FileClose {
   void operator()(std::FILE* file) const noexcept { std::fclose(file); }
@@ -65,18 +106,13 @@ bool writeContents(std::FILE* file, const std::uint8_t* rgba, std::int32_t width
   std::unique_ptr<std::uint8_t[]> chunk(new (std::nothrow) std::uint8_t[chunkRows * stride]());
   if (!chunk) return false;
   const std::size_t sourceStride = static_cast<std::size_t>(width) * 4;
+  const RowConversion convert = fastestRowConversion();
   std::int32_t stored = 0;  // rows written so far, from the bottom
   while (stored < height) {
     const std::size_t rows = std::min(chunkRows, static_cast<std::size_t>(height - stored));
     for (std::size_t r = 0; r < rows; ++r) {
       const std::size_t y = static_cast<std::size_t>(height - 1 - stored) - r;
-      const std::uint8_t* src = rgba + y * sourceStride;
-      std::uint8_t* dst = chunk.get() + r * stride;
-      for (std::int32_t x = 0; x < width; ++x, src += 4, dst += 3) {
-        dst[0] = src[2];
-        dst[1] = src[1];
-        dst[2] = src[0];
-      }
+      convert(rgba + y * sourceStride, chunk.get() + r * stride, width);
     }
     const std::size_t bytes = rows * static_cast<std::size_t>(stride);
     if (std::fwrite(chunk.get(), 1, bytes, file) != bytes) return false;
