@@ -27,6 +27,7 @@ class PlotDrawing : public ::testing::Test {
     plotState() = PlotState{};
     os_test::setTempRoot(root.path().wstring());
     database = std::make_unique<AcDbDatabase>();
+    drawing = database.get();
     AcDbLayerTable* layers = nullptr;
     ASSERT_EQ(database->getLayerTable(layers, AcDb::kForWrite), Acad::eOk);
     auto* layer = new AcDbLayerTableRecord();
@@ -36,7 +37,7 @@ class PlotDrawing : public ::testing::Test {
     layers->close();
 
     auto* image = new AcDbRasterImage();
-    image->setDatabaseDefaults(database.get());
+    image->setDatabaseDefaults(drawing);
     ASSERT_EQ(image->setLayer(layerId), Acad::eOk);
     image->setBrightness(70);
     image->setContrast(40);
@@ -51,6 +52,7 @@ class PlotDrawing : public ::testing::Test {
   void TearDown() override {
     plotState() = PlotState{};
     database.reset();
+    drawing = nullptr;
     os_test::setTempRoot(L"");
     EXPECT_TRUE(arx_test::misuses().empty()) << "unexpected SDK misuse";
   }
@@ -89,7 +91,7 @@ class PlotDrawing : public ::testing::Test {
   std::vector<std::wstring> imageDefinitionNames() const {
     std::vector<std::wstring> names;
     AcDbDictionary* dictionary = nullptr;
-    if (acdbOpenObject(dictionary, AcDbRasterImageDef::imageDictionary(database.get()), AcDb::kForRead) != Acad::eOk)
+    if (acdbOpenObject(dictionary, AcDbRasterImageDef::imageDictionary(drawing), AcDb::kForRead) != Acad::eOk)
       return names;
     AcDbDictionaryIterator* it = dictionary->newIterator();
     for (; !it->done(); it->next()) names.push_back(it->name());
@@ -99,7 +101,8 @@ class PlotDrawing : public ::testing::Test {
   }
 
   testsupport::TempDir root;               // holds the temporary folder
-  std::unique_ptr<AcDbDatabase> database;  // the drawing
+  std::unique_ptr<AcDbDatabase> database;  // owns the drawing unless a document took it
+  AcDbDatabase* drawing = nullptr;         // the drawing
   AcDbObjectId layerId;                    // the layer "Imagery"
   AcDbObjectId modelId;                    // model space
   AcDbObjectId imageId;                    // the session's raster image: brightness 70, contrast 40, fade 10

@@ -1,0 +1,91 @@
+#include "arx/dictionary.h"
+#include "arx/docman.h"
+#include "arx/raster_image.h"
+#include "arx/raster_image_def.h"
+#include "arx/raster_variables.h"
+#include "os/file_access.h"
+#include "plot/opened_object.h"
+#include "plot/plot_detection.h"
+#include "plot/plot_state.h"
+
+namespace {
+
+// Switches the definition reactors off for a scope: erasing a temporary
+// definition must not mark the images of the drawing for redraw.
+class DefinitionReactorsOff {
+ public:
+  DefinitionReactorsOff() { AcDbRasterImageDefReactor::setEnable(false); }
+  ~DefinitionReactorsOff() { AcDbRasterImageDefReactor::setEnable(true); }
+  DefinitionReactorsOff(const DefinitionReactorsOff&) = delete;
+  DefinitionReactorsOff& operator=(const DefinitionReactorsOff&) = delete;
+};
+
+}  // namespace
+
+bool hasTemporaryPlotImages() { return !plotState().temporaryPlotImages.empty(); }
+
+AcDbDatabase* temporaryPlotDatabase() {
+  const auto& images = plotState().temporaryPlotImages;
+  return images.empty() ? nullptr : images.front().definitionId.database();
+}
+
+void removeTemporaryPlotImages() {
+  DefinitionReactorsOff reactorsOff;
+  std::vector<TemporaryPlotImage>& images = plotState().temporaryPlotImages;
+  OpenedObject<AcDbDictionary> dictionary;
+  if (!images.empty()) {
+    AcDbDatabase* database = images.front().definitionId.database();
+    if (database != nullptr) dictionary.open(AcDbRasterImageDef::imageDictionary(database), AcDb::kForWrite);
+  }
+  for (const TemporaryPlotImage& image : images) {
+    if (dictionary) dictionary->remove(image.definitionId);
+    OpenedObject<AcDbRasterImageDef> definition;
+    if (definition.open(image.definitionId, AcDb::kForWrite)) {
+      definition->unload(true);
+      definition->erase(true);
+    }
+    definition.close();
+    OpenedObject<AcDbEntity> entity;
+    if (entity.open(image.entityId, AcDb::kForWrite)) entity->erase(true);
+    entity.close();
+    if (!image.bitmapPath.empty()) DeleteFileW(image.bitmapPath.c_str());
+  }
+  dictionary.close();
+  images.clear();
+}
+
+void restoreImageFrame(AcDbDatabase* database) {
+  PlotState& state = plotState();
+  if (database == nullptr || state.savedImageFrame == -1) return;
+  AcDbRasterVariables* variables = AcDbRasterVariables::openRasterVariables(AcDb::kForWrite, database);
+  if (variables != nullptr) {
+    variables->setImageFrame(state.savedImageFrame);
+    variables->close();
+  }
+  state.savedImageFrame = -1;
+}
+
+void deleteTemporaryPlotFiles() {
+  std::vector<TemporaryPlotImage>& images = plotState().temporaryPlotImages;
+  for (const TemporaryPlotImage& image : images)
+    if (!image.bitmapPath.empty()) DeleteFileW(image.bitmapPath.c_str());
+  images.clear();
+}
+
+void cleanupPlotImages() {
+  PlotState& state = plotState();
+  if (state.temporaryPlotImages.empty() && state.savedImageFrame == -1) return;
+  AcDbDatabase* database = temporaryPlotDatabase();
+  if (AcApDocManager* manager = acDocManagerPtr(); manager != nullptr) {
+    AcApDocument* document = database != nullptr ? manager->document(database) : manager->curDocument();
+    if (document != nullptr) {
+      if (manager->lockDocument(document, AcAp::kWrite, nullptr, nullptr, true) != Acad::eOk) return;
+      removeTemporaryPlotImages();
+      restoreImageFrame(document->database());
+      manager->unlockDocument(document);
+      return;
+    }
+  }
+  if (database == nullptr) return;
+  deleteTemporaryPlotFiles();  // the definitions and entities stay in their database
+}
