@@ -4,9 +4,8 @@
 #include "arx/arx.h"
 #include "bench_image.h"
 #include "image/mrsid_image.h"
-#include "os/file_access.h"
 #include "plot/bmp_writer.h"
-#include "plot/plot_state.h"
+#include "plot/plot_detection.h"
 #include "plot/plot_tiles.h"
 #include "ratio_main.h"
 
@@ -38,46 +37,42 @@ struct BenchDrawing {
     image->close();
   }
   // Takes the tiles of the last request out of the drawing and deletes their files.
-  void removeTiles() {
-    for (const TemporaryPlotImage& entry : plotState().temporaryPlotImages) {
-      AcDbRasterImageDef* definition = nullptr;
-      if (acdbOpenObject(definition, entry.definitionId, AcDb::kForWrite) == Acad::eOk) {
-        definition->unload(true);
-        definition->erase();
-        definition->close();
-      }
-      AcDbEntity* entity = nullptr;
-      if (acdbOpenObject(entity, entry.entityId, AcDb::kForWrite) == Acad::eOk) {
-        entity->erase();
-        entity->close();
-      }
-      DeleteFileW(entry.bitmapPath.c_str());
-    }
-    plotState().temporaryPlotImages.clear();
-  }
+  void removeTiles() { removeTemporaryPlotImages(); }
 
   std::unique_ptr<AcDbDatabase> database;  // the drawing
   AcDbObjectId imageId;                    // its raster image
 };
 
-// 16 tiles of 4100 x 4100 pixels: decoded, written, loaded by the host and attached.
+// 16 tiles of 4100 x 4100 pixels: decoded, written, loaded by the host and
+// attached (range 1 = 1), or decoded and written only, their attachment
+// refused for want of an entity (range 1 = 0): the part that runs on the
+// request's threads, without the host's loading on the main thread.
 void BM_PlotRequest(benchmark::State& state) {
   const std::wstring path = storedImage().path().wstring();
   MrSIDImage image;
   if (!image.open(path)) std::exit(1);
   BenchDrawing drawing;
   const int threads = static_cast<int>(state.range(0));
+  const bool attach = state.range(1) != 0;
+  const AcDbObjectId entityId = attach ? drawing.imageId : AcDbObjectId::kNull;
   for (auto _ : state) {
-    const int attached = renderPlotRequest(image, path, drawing.imageId, {0, 0, kSize, kSize}, 1.0,
-                                           AcGePoint3d(0, 0, 0), AcGeVector3d(kSize, 0, 0),
-                                           AcGeVector3d(0, kSize, 0), threads);
-    if (attached != 16) state.SkipWithError("tiles missing");
+    const int attached = renderPlotRequest(image, path, entityId, {0, 0, kSize, kSize}, 1.0, AcGePoint3d(0, 0, 0),
+                                           AcGeVector3d(kSize, 0, 0), AcGeVector3d(0, kSize, 0), threads);
+    if (attached != (attach ? 16 : 0)) state.SkipWithError("unexpected tiles");
     state.PauseTiming();
     drawing.removeTiles();
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_PlotRequest)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PlotRequest)
+    ->ArgNames({"threads", "attach"})
+    ->Args({1, 1})
+    ->Args({4, 1})
+    ->Args({1, 0})
+    ->Args({4, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 constexpr int kTile = 4096;
 
@@ -138,6 +133,9 @@ BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   return benchsupport::runWithRatios(argc, argv,
-                                     {{"BM_PlotRequest/1/iterations:3/real_time", "BM_PlotRequest/4/iterations:3/real_time"},
+                                     {{"BM_PlotRequest/threads:1/attach:1/iterations:3/real_time",
+                                       "BM_PlotRequest/threads:4/attach:1/iterations:3/real_time"},
+                                      {"BM_PlotRequest/threads:1/attach:0/iterations:3/real_time",
+                                       "BM_PlotRequest/threads:4/attach:0/iterations:3/real_time"},
                                       {"BM_WriteBmp24/real_time", "BM_PlainWrite/real_time"}});
 }
