@@ -1,16 +1,17 @@
-#include "plot/plot_cleanup.h"
-
 #include "arx/dictionary.h"
+#include "arx/docman.h"
 #include "arx/raster_image.h"
 #include "arx/raster_image_def.h"
 #include "arx/raster_variables.h"
 #include "os/file_access.h"
-#include "plot/plot_state.h"
 #include "plugin/host_scope.h"
+#include "plot/plot_detection.h"
+#include "plot/plot_state.h"
 
 namespace {
 
-// Turns the host's definition reactors off for the scope and on again on every path.
+// Switches the definition reactors off for a scope: erasing a temporary
+// definition must not mark the images of the drawing for redraw.
 class DefinitionReactorsOff {
  public:
   DefinitionReactorsOff() { AcDbRasterImageDefReactor::setEnable(false); }
@@ -28,59 +29,63 @@ AcDbDatabase* temporaryPlotDatabase() {
   return images.empty() ? nullptr : images.front().definitionId.database();
 }
 
-void deleteTemporaryPlotFiles() {
-  auto& images = plotState().temporaryPlotImages;
-  for (const TemporaryPlotImage& image : images)
-    if (!image.bitmapPath.empty()) DeleteFileW(image.bitmapPath.c_str());
-  images.clear();
-}
-
 void removeTemporaryPlotImages() {
-  auto& images = plotState().temporaryPlotImages;
   DefinitionReactorsOff reactorsOff;
-  {
-    OpenedObject<AcDbDictionary> dictionary;
-    if (!images.empty()) {
-      AcDbDatabase* const database = images.front().definitionId.database();
-      if (database != nullptr) dictionary.open(AcDbRasterImageDef::imageDictionary(database), AcDb::kForWrite);
-    }
-    for (const TemporaryPlotImage& image : images) {
-      if (dictionary) dictionary->remove(image.definitionId);
-      if (OpenedObject<AcDbRasterImageDef> definition(image.definitionId, AcDb::kForWrite); definition) {
-        definition->unload(true);
-        definition->erase(true);
-      }
-      if (OpenedObject<AcDbRasterImage> entity(image.entityId, AcDb::kForWrite); entity) entity->erase(true);
-      if (!image.bitmapPath.empty()) DeleteFileW(image.bitmapPath.c_str());
-    }
+  std::vector<TemporaryPlotImage>& images = plotState().temporaryPlotImages;
+  OpenedObject<AcDbDictionary> dictionary;
+  if (!images.empty()) {
+    AcDbDatabase* database = images.front().definitionId.database();
+    if (database != nullptr) dictionary.open(AcDbRasterImageDef::imageDictionary(database), AcDb::kForWrite);
   }
+  for (const TemporaryPlotImage& image : images) {
+    if (dictionary) dictionary->remove(image.definitionId);
+    OpenedObject<AcDbRasterImageDef> definition;
+    if (definition.open(image.definitionId, AcDb::kForWrite) == Acad::eOk) {
+      definition->unload(true);
+      definition->erase(true);
+    }
+    definition.close();
+    OpenedObject<AcDbEntity> entity;
+    if (entity.open(image.entityId, AcDb::kForWrite) == Acad::eOk) entity->erase(true);
+    entity.close();
+    if (!image.bitmapPath.empty()) DeleteFileW(image.bitmapPath.c_str());
+  }
+  dictionary.close();
   images.clear();
 }
 
 void restoreImageFrame(AcDbDatabase* database) {
   PlotState& state = plotState();
   if (database == nullptr || state.savedImageFrame == -1) return;
-  if (AcDbRasterVariables* variables = AcDbRasterVariables::openRasterVariables(AcDb::kForWrite, database)) {
+  AcDbRasterVariables* variables = AcDbRasterVariables::openRasterVariables(AcDb::kForWrite, database);
+  if (variables != nullptr) {
     variables->setImageFrame(state.savedImageFrame);
     variables->close();
   }
   state.savedImageFrame = -1;
 }
 
+void deleteTemporaryPlotFiles() {
+  std::vector<TemporaryPlotImage>& images = plotState().temporaryPlotImages;
+  for (const TemporaryPlotImage& image : images)
+    if (!image.bitmapPath.empty()) DeleteFileW(image.bitmapPath.c_str());
+  images.clear();
+}
+
 void cleanupPlotImages() {
   PlotState& state = plotState();
   if (state.temporaryPlotImages.empty() && state.savedImageFrame == -1) return;
-  AcDbDatabase* const database = temporaryPlotDatabase();
-  AcApDocManager* const manager = acDocManagerPtr();
-  AcApDocument* const document =
-      manager == nullptr ? nullptr : database != nullptr ? manager->document(database) : manager->curDocument();
-  if (document != nullptr) {
-    DocumentLock lock(document, AcAp::kWrite);
-    if (!lock.locked()) return;  // a later clean-up tries again
-    removeTemporaryPlotImages();
-    restoreImageFrame(document->database());
-    return;
+  AcDbDatabase* database = temporaryPlotDatabase();
+  if (AcApDocManager* manager = acDocManagerPtr(); manager != nullptr) {
+    AcApDocument* document = database != nullptr ? manager->document(database) : manager->curDocument();
+    if (document != nullptr) {
+      if (manager->lockDocument(document, AcAp::kWrite, nullptr, nullptr, true) != Acad::eOk) return;
+      removeTemporaryPlotImages();
+      restoreImageFrame(document->database());
+      manager->unlockDocument(document);
+      return;
+    }
   }
   if (database == nullptr) return;
-  deleteTemporaryPlotFiles();
+  deleteTemporaryPlotFiles();  // the definitions and entities stay in their database
 }

@@ -1,25 +1,15 @@
-// Plot runs as the editor tells them: plot-type commands starting and
-// ending, "BACKGROUNDPLOT" changed and restored around them, and the flags
-// of the plot state that make deep zoom stand still.
+// The plot-type commands: those whose runs plot or publish, each with the
+// bit of "BACKGROUNDPLOT" that sends it to the background. Pure; no host calls.
 //
-// Thread safety: main thread only, like the notifications that call it.
+// Thread safety: free functions of their arguments.
 #pragma once
 
-#include "arx/adesk.h"
+// The "BACKGROUNDPLOT" bit of a plot-type command (1 plotting, 2 publishing)
+// or 0 for any other command. Names compare without regard to case, after
+// one leading "-" is skipped. Null counts as no plot command.
+int plotCommandBit(const wchar_t* globalName);
 
-// Whether `name` (one leading hyphen ignored, any case) is a plot-type
-// command, and its "BACKGROUNDPLOT" bit: 1 plotting, 2 publishing.
-bool isPlotTypeCommand(const ACHAR* name);
-int plotCommandBit(const ACHAR* name);
-
-void onPlotCommandWillStart(const ACHAR* name);
-void onPlotCommandEnded(const ACHAR* name);
-
-// The plot reactor's begin and end of a plot job.
-void markPlotStarted();
-void markPlotEnded();
-void markPlotCommandStarted();
-// A plot-type command is over; `publishContinues`: its publish goes on in the background.
-void endPlotCommand(bool publishContinues);
-// Writes back "BACKGROUNDPLOT" as it was before a plot command changed it.
-void restoreBackgroundPlot();
+// Whether a command's name, as typed, is a publish that may go on in the
+// background: "PUBLISH", "PUBLISHCOLLECTION" or "QUICKPUBLISH" without a
+// leading "-" (the dash forms always finish in the foreground).
+bool isBackgroundPublishCommand(const wchar_t* globalName);

@@ -11,7 +11,7 @@
 #include "os/library.h"
 #include "plugin/commands.h"
 #include "plugin/module_folder.h"
-#include "plot/plot_cleanup.h"
+#include "plot/plot_detection.h"
 #include "plot/plot_state.h"
 #include "session/refresh_timer.h"
 #include "session/session_registry.h"

@@ -5,7 +5,7 @@
 #include "arx/raster_image.h"
 #include "image/mrsid_image.h"
 #include "os/tick_count.h"
-#include "plot/plot_cleanup.h"
+#include "plot/plot_detection.h"
 #include "plot/plot_state.h"
 #include "session/adjust_reactor.h"
 #include "plugin/host_scope.h"
@@ -272,4 +272,13 @@ bool isRefreshSuspended() {
     }
   }
   return plot.plotInProgress || plot.plotCommandActive || plot.backgroundPublishPending;
+}
+
+const PlotSessions& registryPlotSessions() {
+  static const PlotSessions sessions{
+      [] { return SessionRegistry::instance().hasSessions(); },
+      [] {
+        SessionRegistry::instance().forEachSession([](DeepZoomSession& s) { s.renderer->showHostImageNow(); });
+      }};
+  return sessions;
 }

@@ -94,3 +94,7 @@ class SessionRegistry {
 
 // True while a plot or publish is under way; deep zoom then stands still.
 bool isRefreshSuspended();
+
+struct PlotSessions;
+// What plot detection needs of the sessions, bound to the registry.
+const PlotSessions& registryPlotSessions();

@@ -1,6 +1,7 @@
 #include "session/viewport_reactor.h"
 
 #include "plot/plot_commands.h"
+#include "plot/plot_detection.h"
 #include "session/refresh_timer.h"
 #include "session/session_registry.h"
 
@@ -9,7 +10,7 @@
 
 void MrSIDViewportReactor::commandWillStart(const ACHAR* commandName) {
   try {
-    if (commandName != nullptr) onPlotCommandWillStart(commandName);
+    if (commandName != nullptr) onPlotCommandWillStart(commandName, registryPlotSessions());
   } catch (...) {
   }
 }
@@ -26,10 +27,9 @@ void MrSIDViewportReactor::commandEnded(const ACHAR* commandName) {
 }
 
 void MrSIDViewportReactor::endAbandonedCommand(const ACHAR* commandName) {
-  if (commandName == nullptr || !isPlotTypeCommand(commandName)) return;
+  if (commandName == nullptr || plotCommandBit(commandName) == 0) return;
   try {
-    restoreBackgroundPlot();
-    endPlotCommand(false);
+    onPlotCommandCancelled(commandName);
   } catch (...) {
   }
   commandEnded(nullptr);

@@ -1,0 +1,148 @@
+#include "plot/bmp_writer.h"
+
+#include "os/library.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <system_error>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+constexpr std::size_t kHeadersSize = 14 + 40;      // file header and information header
+constexpr std::uint32_t kPixelsPerMetre = 47244;   // 1200 pixels per inch, the plot resolution
+constexpr std::size_t kChunkBytes = std::size_t{4} << 20;  // rows converted before each write: few, large writes
+
+void putU16(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void putU32(std::uint8_t* p, std::uint32_t v) {
+  putU16(p, v);
+  putU16(p + 2, v >> 16);
+}
+
+// The file as the file system names it, a backslash read as the separator
+// (as DeleteFileW reads it, so that a failed tile's file is the one deleted).
+std::string fileSystemPath(const std::wstring& path) {
+  std::wstring normal(path);
+  for (wchar_t& c : normal)
+    if (os::isPathSeparator(c)) c = os::kPathSeparator;
+  return os::toUtf8(normal);
+}
+
+// One row of RGBA pixels as blue, green, red.
+void rgbaRowToBgrPortable(const std::uint8_t* src, std::uint8_t* dst, std::int32_t width) {
+  for (std::int32_t x = 0; x < width; ++x, src += 4, dst += 3) {
+    dst[0] = src[2];
+    dst[1] = src[1];
+    dst[2] = src[0];
+  }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a step with one byte shuffle. Each store writes 16 bytes of
+// which 12 are pixels; the rest is overwritten by the next step, and the
+// loop stops while a whole store still fits the row.
+__attribute__((target("ssse3"))) void rgbaRowToBgrShuffled(const std::uint8_t* src, std::uint8_t* dst,
+                                                           std::int32_t width) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  std::int32_t x = 0;
+  for (; x + 6 <= width; x += 4, src += 16, dst += 12)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), order));
+  rgbaRowToBgrPortable(src, dst, width - x);
+}
+
+using RowConversion = void (*)(const std::uint8_t*, std::uint8_t*, std::int32_t);
+
+RowConversion fastestRowConversion() {
+  static const RowConversion conversion = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") ? &rgbaRowToBgrShuffled : &rgbaRowToBgrPortable;
+  }();
+  return conversion;
+}
+#else
+using RowConversion = void (*)(const std::uint8_t*, std::uint8_t*, std::int32_t);
+RowConversion fastestRowConversion() { return &rgbaRowToBgrPortable; }
+#endif
+
+struct FileClose {
+  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+
+// Writes headers and rows to an open file; false on the first failed write.
+bool writeContents(std::FILE* file, const std::uint8_t* rgba, std::int32_t width, std::int32_t height,
+                   std::uint64_t stride, std::uint64_t fileSize) {
+  std::array<std::uint8_t, kHeadersSize> headers{};
+  headers[0] = 'B';
+  headers[1] = 'M';
+  putU32(&headers[2], static_cast<std::uint32_t>(fileSize));
+  putU32(&headers[10], static_cast<std::uint32_t>(kHeadersSize));
+  std::uint8_t* info = &headers[14];
+  putU32(info, 40);
+  putU32(info + 4, static_cast<std::uint32_t>(width));
+  putU32(info + 8, static_cast<std::uint32_t>(height));  // positive: rows bottom-up
+  putU16(info + 12, 1);
+  putU16(info + 14, 24);
+  putU32(info + 20, static_cast<std::uint32_t>(fileSize - kHeadersSize));
+  putU32(info + 24, kPixelsPerMetre);
+  putU32(info + 28, kPixelsPerMetre);
+  if (std::fwrite(headers.data(), 1, headers.size(), file) != headers.size()) return false;
+
+  // Whole rows are converted into one chunk and written together; the
+  // padding bytes of each row stay zero.
+  const std::size_t rowsPerChunk =
+      static_cast<std::size_t>(std::max<std::uint64_t>(1, kChunkBytes / stride));
+  const std::size_t chunkRows = std::min(rowsPerChunk, static_cast<std::size_t>(height));
+  std::unique_ptr<std::uint8_t[]> chunk(new (std::nothrow) std::uint8_t[chunkRows * stride]());
+  if (!chunk) return false;
+  const std::size_t sourceStride = static_cast<std::size_t>(width) * 4;
+  const RowConversion convert = fastestRowConversion();
+  std::int32_t stored = 0;  // rows written so far, from the bottom
+  while (stored < height) {
+    const std::size_t rows = std::min(chunkRows, static_cast<std::size_t>(height - stored));
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::size_t y = static_cast<std::size_t>(height - 1 - stored) - r;
+      convert(rgba + y * sourceStride, chunk.get() + r * stride, width);
+    }
+    const std::size_t bytes = rows * static_cast<std::size_t>(stride);
+    if (std::fwrite(chunk.get(), 1, bytes, file) != bytes) return false;
+    stored += static_cast<std::int32_t>(rows);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool writeBmp24(const std::wstring& path, const std::uint8_t* rgba, std::int32_t width, std::int32_t height) {
+  if (rgba == nullptr || width <= 0 || height <= 0 || path.empty()) return false;
+  const std::uint64_t stride = (static_cast<std::uint64_t>(width) * 3 + 3) & ~std::uint64_t{3};
+  const std::uint64_t fileSize = kHeadersSize + stride * static_cast<std::uint64_t>(height);
+  if (fileSize > 0xFFFFFFFFu) return false;  // the header's size fields are 32 bits
+
+  try {
+    const std::string name = fileSystemPath(path);
+    // "x": created new or not at all. An existing name (a planted file or a
+    // link, dangling or not) fails here, so nothing is written through it.
+    std::unique_ptr<std::FILE, FileClose> file(std::fopen(name.c_str(), "wbx"));
+    if (!file) return false;
+    std::error_code error;
+    std::filesystem::permissions(name, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, error);
+    bool written = !error && writeContents(file.get(), rgba, width, height, stride, fileSize);
+    written = std::fclose(file.release()) == 0 && written;
+    if (!written) std::remove(name.c_str());  // the file is this call's own
+    return written;
+  } catch (...) {
+    return false;
+  }
+}

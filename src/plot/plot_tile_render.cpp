@@ -1,0 +1,78 @@
+#include "image/level_read.h"
+#include "image/mrsid_image.h"
+#include "plot/bmp_writer.h"
+#include "plot/box_downsample.h"
+#include "plot/plot_tiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <new>
+
+bool renderPlotTile(MrSIDImage& image, PlotTile& tile) {
+  if (tile.width <= 0 || tile.height <= 0 || tile.bitmapPath.empty()) return false;
+  // At most about twice the bitmap a side, whatever the magnification: the
+  // coarse-level read goes below readRegion's coarsest magnification.
+  LevelPixels decoded = readRegionAtLevel(image, tile.x, tile.y, tile.width, tile.height,
+                                          plotDecodeMagnification(tile));
+  if (!decoded.rgba || decoded.width <= 0 || decoded.height <= 0) return false;
+
+  std::unique_ptr<std::uint8_t[]> pixels = std::move(decoded.rgba);
+  std::int32_t bw = decoded.width, bh = decoded.height;
+  if (tile.outWidth < bw && tile.outHeight < bh) {
+    const std::size_t bytes = static_cast<std::size_t>(tile.outWidth) * static_cast<std::size_t>(tile.outHeight) * 4;
+    std::unique_ptr<std::uint8_t[]> reduced(new (std::nothrow) std::uint8_t[bytes]);
+    if (!reduced) return false;
+    boxDownsample(pixels.get(), bw, bh, reduced.get(), tile.outWidth, tile.outHeight);
+    pixels = std::move(reduced);
+    bw = tile.outWidth;
+    bh = tile.outHeight;
+  }
+  if (!writeBmp24(tile.bitmapPath, pixels.get(), bw, bh)) return false;
+
+  // The decoded grid may start a little before the tile and end a little
+  // after it; the bitmap shows exactly that grid's source pixels.
+  const auto step = static_cast<std::int64_t>(std::llround(1.0 / decoded.mag));
+  const std::int64_t right = std::min<std::int64_t>(decoded.sourceX + std::int64_t{decoded.width} * step, image.m_width);
+  const std::int64_t bottom =
+      std::min<std::int64_t>(decoded.sourceY + std::int64_t{decoded.height} * step, image.m_height);
+  tile.x = static_cast<std::int32_t>(decoded.sourceX);
+  tile.y = static_cast<std::int32_t>(decoded.sourceY);
+  tile.width = static_cast<std::int32_t>(right - decoded.sourceX);
+  tile.height = static_cast<std::int32_t>(bottom - decoded.sourceY);
+  tile.outWidth = bw;
+  tile.outHeight = bh;
+  return true;
+}
+
+void plotTileWorker(PlotTileContext& context) noexcept {
+  std::unique_ptr<MrSIDImage> own;
+  if (!context.sourcePath.empty()) {
+    try {
+      auto opened = std::make_unique<MrSIDImage>();
+      if (opened->open(context.sourcePath) && opened->m_width == context.imageWidth &&
+          opened->m_height == context.imageHeight)
+        own = std::move(opened);
+    } catch (...) {
+      // The file does not open again: this thread shares the caller's image.
+    }
+  }
+  for (;;) {
+    const std::uint64_t i = context.nextTile.fetch_add(1);
+    if (i >= context.tiles.size()) return;
+    PlotTile& tile = context.tiles[static_cast<std::size_t>(i)];
+    try {
+      if (own) {
+        tile.done = renderPlotTile(*own, tile);
+      } else {
+        std::lock_guard<std::mutex> lock(context.sessionImage->m_mutex);
+        tile.done = renderPlotTile(*context.sessionImage, tile);
+      }
+    } catch (...) {
+      // Nothing is written after a bitmap is complete, so no file of the
+      // tile exists here; the name may be someone else's and is left alone.
+      tile.done = false;
+    }
+  }
+}
