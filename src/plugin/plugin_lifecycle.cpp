@@ -71,6 +71,8 @@ void loadApplication(void* appId) {
                          -1, AcRxResourceInstance::empty(), nullptr);
     commands->addCommand(kCommandGroup, L"SIDDEBUG", L"SIDDEBUG", ACRX_CMD_MODAL, sidDebugCommand, nullptr, -1,
                          AcRxResourceInstance::empty(), nullptr);
+    commands->addCommand(kCommandGroup, L"MRSIDINFO", L"MRSIDINFO", ACRX_CMD_MODAL, mrsidInfoCommand, nullptr, -1,
+                         AcRxResourceInstance::empty(), nullptr);
   }
   AcApDocManager* documents = acDocManagerPtr();
   if (documents != nullptr && documents->documentCount() > 0) deferredSetup();

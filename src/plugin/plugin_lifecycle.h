@@ -8,7 +8,7 @@
 
 class MrSIDFormatCodec;
 
-// The command group and its two commands.
+// The command group of the plug-in's commands.
 inline constexpr const wchar_t* kCommandGroup = L"MrSIDCommands";
 
 // deferredSetup has run since the last load; cleared at unload.
