@@ -10,9 +10,12 @@
 #include "os/library.h"
 #include "plugin/commands.h"
 #include "plugin/module_folder.h"
+#include "session/document_reactor.h"
+#include "session/restore_sessions.h"
 
 bool setupDone = false;
 std::unique_ptr<MrSIDFormatCodec> formatCodec;
+bool docReactorRegistered = false;
 
 namespace {
 
@@ -52,6 +55,24 @@ void registerFormatCodec() {
   }
 }
 
+// The document reactor lives as long as the library; it is only added and removed.
+MrSIDDocReactor docReactor;
+
+void registerDocReactor() {
+  AcApDocManager* documents = acDocManagerPtr();
+  if (documents == nullptr || docReactorRegistered) return;
+  documents->addReactor(&docReactor);
+  docReactorRegistered = true;
+}
+
+void unregisterDocReactor() {
+  AcApDocManager* documents = acDocManagerPtr();
+  if (documents == nullptr || !docReactorRegistered) return;
+  documents->removeReactor(&docReactor);
+  docReactorRegistered = false;
+  clearRepairedDefinitions();
+}
+
 void unregisterFormatCodec() {
   if (!formatCodec) return;
   if (AdHostImageAppServices* services = getAdHostImageAppServices()) services->unregisterFormatCodec(*formatCodec);
@@ -83,8 +104,9 @@ void deferredSetup() {
   setupDone = true;
   loadImageServicesModule();
   registerFormatCodec();
-  // The document, plot and editor reactors are registered here, in that
-  // order, once deep zoom and plotting are part of the plug-in.
+  registerDocReactor();
+  // The plot and editor reactors are registered here, in that order, once
+  // deep zoom and plotting are part of the plug-in.
   acutPrintf(L"\nVeltrane loaded. Use MRSIDIMPORT or -IMAGEATTACH for .sid files.");
 }
 
@@ -92,8 +114,9 @@ void unloadApplication() {
   // First of all, deep zoom's refresh timer is disarmed here once it exists.
   if (auto* commands = registryEntry<AcEdCommandStack>(L"ACAD_REGISTERED_COMMANDS")) commands->removeGroup(kCommandGroup);
   unregisterFormatCodec();
+  unregisterDocReactor();
   setupDone = false;
-  // Then the document and plot reactors, temporary plot images, deep-zoom
-  // sessions and the plot state are removed here, and last the editor
-  // reactor, as those parts join the plug-in.
+  // Then the plot reactor, temporary plot images, deep-zoom sessions and the
+  // plot state are removed here, and last the editor reactor, as those parts
+  // join the plug-in.
 }

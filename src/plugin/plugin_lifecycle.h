@@ -15,6 +15,8 @@ inline constexpr const wchar_t* kCommandGroup = L"MrSIDCommands";
 extern bool setupDone;
 // The codec handed to the host's image services, or null.
 extern std::unique_ptr<MrSIDFormatCodec> formatCodec;
+// The document reactor is added to the document manager.
+extern bool docReactorRegistered;
 
 // kInitAppMsg: registers the commands, and sets up at once when a drawing exists.
 void loadApplication(void* appId);
