@@ -10,10 +10,10 @@
 
 class MrSIDImage;
 
-// Decodes `key` through image.readRegion at the key's magnification, holding
-// image.m_mutex for the decode only. Null on failure; throws what readRegion
-// throws (std::runtime_error for a closed image). `width` and `height` are set
-// only on success.
+// Decodes `key` at the key's own power-of-two magnification, however coarse
+// (readRegionAtLevel), holding image.m_mutex for the decode only. Null on
+// failure; throws std::runtime_error for a closed image. `byteCount`,
+// `width` and `height` are set only on success.
 std::unique_ptr<std::uint8_t[]> decodeRegionTile(MrSIDImage& image, const OrvelleCore::CacheKey& key,
                                                  std::uint64_t& byteCount, std::int32_t& width, std::int32_t& height);
 

@@ -96,15 +96,20 @@ TEST_F(RegionTileDecoder, ReducedKeysDecodeAtTheirMagnification) {
     ASSERT_NE(pixels, nullptr) << k.mag << " " << k.width;
     EXPECT_EQ(w, c.width);
     EXPECT_EQ(h, c.height);
-    // The same read made directly at the key's magnification.
-    std::uint64_t directBytes = 0;
-    std::unique_ptr<std::uint8_t[]> direct(image.readRegion(k.x, k.y, k.width, k.height, 1, 1, &directBytes, nullptr,
-                                                            nullptr, nullptr, nullptr, k.mag));
-    ASSERT_NE(direct, nullptr);
-    ASSERT_EQ(bytes, directBytes);
-    EXPECT_EQ(std::vector<std::uint8_t>(pixels.get(), pixels.get() + bytes),
-              std::vector<std::uint8_t>(direct.get(), direct.get() + bytes))
-        << k.mag << " " << k.width;
+    // Each decoded pixel is the mean of the source pixels it covers: this
+    // image keeps no reduced level, so reductions are made by area averaging.
+    const std::int32_t step = static_cast<std::int32_t>(1 / k.mag);
+    for (std::int32_t y = 0; y < h; ++y)
+      for (std::int32_t x = 0; x < w; ++x)
+        for (int band = 0; band < 3; ++band) {
+          int sum = 0, count = 0;
+          for (std::int32_t sy = (k.y / step + y) * step; sy < std::min(kHeight, (k.y / step + y + 1) * step); ++sy)
+            for (std::int32_t sx = (k.x / step + x) * step; sx < std::min(kWidth, (k.x / step + x + 1) * step);
+                 ++sx, ++count)
+              sum += sampleAt(sx, sy, band);
+          ASSERT_EQ(pixels[(static_cast<size_t>(y) * w + x) * 4 + band], (sum + count / 2) / count)
+              << k.mag << " " << k.width << " at " << x << "," << y;
+        }
   }
 }
 

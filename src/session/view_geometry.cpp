@@ -1,0 +1,146 @@
+#include "session/view_geometry.h"
+
+#include "arx/database.h"
+#include "arx/symbol_tables.h"
+#include "arx/viewport.h"
+#include "plugin/host_scope.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// A twist at or below this many radians counts as none.
+constexpr double kTwistTolerance = 1e-9;
+
+bool allFinite(std::initializer_list<double> values) {
+  return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+}  // namespace
+
+bool screenViewRect(double centerX, double centerY, double viewHeight, double screenWidth, double screenHeight,
+                    ViewRect& rect, double& pixelsPerUnit) {
+  if (!allFinite({centerX, centerY, viewHeight, screenWidth, screenHeight})) return false;
+  if (viewHeight <= 0 || screenHeight <= 0 || screenWidth <= 0) return false;
+  const double halfW = screenWidth / screenHeight * viewHeight * 0.5;
+  const double halfH = viewHeight * 0.5;
+  rect = {centerX - halfW, centerY - halfH, centerX + halfW, centerY + halfH};
+  pixelsPerUnit = screenHeight / viewHeight;
+  return true;
+}
+
+bool floatingViewportWindow(const FloatingViewport& viewport, const ViewRect& screen, double screenPixelsPerUnit,
+                            ViewportWindow& out) {
+  if (viewport.number <= 1 || !(viewport.viewHeight > 0) || !(viewport.width > 0) || !(viewport.height > 0))
+    return false;
+  const double halfVW = viewport.width * 0.5, halfVH = viewport.height * 0.5;
+  const double px = viewport.centerX, py = viewport.centerY;
+  const double ox0 = std::max(screen.minX, px - halfVW), ox1 = std::min(screen.maxX, px + halfVW);
+  const double oy0 = std::max(screen.minY, py - halfVH), oy1 = std::min(screen.maxY, py + halfVH);
+  if (!(ox1 > ox0) || !(oy1 > oy0)) return false;
+  const double s = viewport.viewHeight / viewport.height;  // model units per paper unit
+  const double mx = viewport.modelCenterX, my = viewport.modelCenterY;
+  out.overlapArea = (ox1 - ox0) * (oy1 - oy0);
+  if (std::fabs(viewport.twistAngle) > kTwistTolerance) {
+    // The square that holds the whole viewport however it is turned.
+    const double r = std::hypot(viewport.width, viewport.height) * 0.5 * s;
+    out.window = {mx - r, my - r, mx + r, my + r};
+  } else {
+    out.window = {mx + (ox0 - px) * s, my + (oy0 - py) * s, mx + (ox1 - px) * s, my + (oy1 - py) * s};
+  }
+  out.pixelsPerUnit = screenPixelsPerUnit / s;
+  return true;
+}
+
+bool lookThroughFloatingViewports(const std::vector<FloatingViewport>& viewports, ViewRect& rect,
+                                  double& pixelsPerUnit) {
+  ViewportWindow best;
+  bool found = false;
+  for (const FloatingViewport& viewport : viewports) {
+    ViewportWindow candidate;
+    if (!floatingViewportWindow(viewport, rect, pixelsPerUnit, candidate)) continue;
+    // Strictly greater: of equal overlaps the first one met wins.
+    if (!(candidate.overlapArea > best.overlapArea)) continue;
+    best = candidate;
+    found = true;
+  }
+  if (!found) return false;
+  rect = best.window;
+  pixelsPerUnit = best.pixelsPerUnit;
+  return true;
+}
+
+bool paperSpaceViewportActive() {
+  int tilemode = -1, cvport = -1;
+  return readIntegerVariable(L"TILEMODE", tilemode) && tilemode == 0 && readIntegerVariable(L"CVPORT", cvport) &&
+         cvport == 1;
+}
+
+std::vector<FloatingViewport> readFloatingViewports() {
+  std::vector<FloatingViewport> found;
+  AcDbHostApplicationServices* services = acdbHostApplicationServices();
+  AcDbDatabase* database = services != nullptr ? services->workingDatabase() : nullptr;
+  if (database == nullptr) return found;
+  OpenedObject<AcDbBlockTableRecord> space(database->currentSpaceId(), AcDb::kForRead);
+  if (!space) return found;
+  AcDbBlockTableRecordIterator* made = nullptr;
+  if (space->newIterator(made, true, true) != Acad::eOk || made == nullptr) return found;
+  std::unique_ptr<AcDbBlockTableRecordIterator> iterator(made);
+  for (; !iterator->done(); iterator->step(true, true)) {
+    AcDbEntity* opened = nullptr;
+    if (iterator->getEntity(opened, AcDb::kForRead) != Acad::eOk) continue;
+    OpenedObject<AcDbEntity> entity(opened);
+    const auto* viewport = AcRxObject::cast<AcDbViewport>(entity.get());
+    if (viewport == nullptr || viewport->number() <= 1) continue;
+    const AcGePoint3d center = viewport->centerPoint(), target = viewport->viewTarget();
+    const AcGePoint2d view = viewport->viewCenter();
+    found.push_back({viewport->number(), center.x, center.y, viewport->width(), viewport->height(),
+                     viewport->viewHeight(), view.x + target.x, view.y + target.y, viewport->twistAngle()});
+  }
+  return found;
+}
+
+bool queryCurrentView(ViewRect& rect, double& pixelsPerUnit) {
+  ResultBuffer center, size, screen;
+  double cx = 0, cy = 0, h = 0, w = 0, hPixels = 0;
+  if (!center.read(L"VIEWCTR") || !center.asPoint(cx, cy)) return false;
+  if (!size.read(L"VIEWSIZE") || !size.asReal(h)) return false;
+  if (!screen.read(L"SCREENSIZE") || !screen.asPoint(w, hPixels)) return false;
+  ViewRect screenRect;
+  double screenScale = 0;
+  if (!screenViewRect(cx, cy, h, w, hPixels, screenRect, screenScale)) return false;
+  // Only a layout with its paper space active looks through a floating viewport.
+  if (paperSpaceViewportActive()) lookThroughFloatingViewports(readFloatingViewports(), screenRect, screenScale);
+  rect = screenRect;
+  pixelsPerUnit = screenScale;
+  return true;
+}
+
+bool computeVisiblePixelRect(const PlaneRect& visible, double originU, double originV, double widthUnits,
+                             double heightUnits, std::int32_t imageWidth, std::int32_t imageHeight, PixelRect& out) {
+  if (imageWidth < 1 || imageHeight < 1 || !(widthUnits > 0) || !(heightUnits > 0)) return false;
+  // An unbounded visible side is fine (the image bounds it); a NaN is not.
+  if (!allFinite({originU, originV, widthUnits, heightUnits}) || std::isnan(visible.minU) ||
+      std::isnan(visible.minV) || std::isnan(visible.maxU) || std::isnan(visible.maxV))
+    return false;
+  const double sx = imageWidth / widthUnits;
+  const double x0 = (std::max(originU, visible.minU) - originU) * sx;
+  const double x1 = (std::min(originU + widthUnits, visible.maxU) - originU) * sx;
+  if (!(x0 < x1)) return false;
+  // Rows count down from the image's top edge.
+  const double top = originV + heightUnits, sy = imageHeight / heightUnits;
+  const double y0 = (top - std::min(top, visible.maxV)) * sy;
+  const double y1 = (top - std::max(originV, visible.minV)) * sy;
+  if (!(y0 < y1)) return false;
+  // Clamped as doubles, so that the conversions stay in range.
+  const double left = std::max(0.0, std::floor(x0)), first = std::max(0.0, std::floor(y0));
+  const double right = std::min(static_cast<double>(imageWidth), std::ceil(x1));
+  const double bottom = std::min(static_cast<double>(imageHeight), std::ceil(y1));
+  const auto X0 = static_cast<std::int32_t>(left), Y0 = static_cast<std::int32_t>(first);
+  const auto X1 = static_cast<std::int32_t>(right), Y1 = static_cast<std::int32_t>(bottom);
+  if (X1 <= X0 || Y1 <= Y0) return false;
+  out = {X0, Y0, X1 - X0, Y1 - Y0};
+  return true;
+}
