@@ -4,7 +4,7 @@
 #include "arx/raster_image_def.h"
 #include "os/library.h"
 #include "plugin/import_placement.h"
-#include "session/host_holders.h"
+#include "plugin/host_scope.h"
 
 #include <filesystem>
 #include <system_error>
@@ -27,7 +27,7 @@ bool sameFile(const wchar_t* name, const std::wstring& path) {
 
 // The definition under `name` reads `path` (by either of its file names).
 bool holdsSameFile(AcDbObjectId entryId, const std::wstring& path) {
-  OpenObject<AcDbRasterImageDef> definition;
+  OpenedObject<AcDbRasterImageDef> definition;
   if (definition.open(entryId, AcDb::kForRead) != Acad::eOk) return false;
   return sameFile(definition->sourceFileName(), path) || sameFile(definition->activeFileName(), path);
 }

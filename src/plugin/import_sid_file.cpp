@@ -12,7 +12,7 @@
 #include "os/structured_exception.h"
 #include "plugin/import_placement.h"
 #include "plugin/image_definition_name.h"
-#include "session/host_holders.h"
+#include "plugin/host_scope.h"
 #include "session/model_space.h"
 #include "session/session_registry.h"
 
@@ -75,16 +75,16 @@ int loadWithRetry(AcDbRasterImageDef& definition, const std::wstring& path) {
 // gives the name back to the definition it displaced, if any.
 void withdrawDefinition(AcDbObjectId dictionaryId, const std::wstring& name, AcDbObjectId definitionId,
                         AcDbObjectId displacedId) {
-  OpenObject<AcDbDictionary> dictionary;
+  OpenedObject<AcDbDictionary> dictionary;
   if (dictionary.open(dictionaryId, AcDb::kForWrite) != Acad::eOk) return;
   AcDbObjectId entryId;
   if (dictionary->getAt(name.c_str(), entryId) == Acad::eOk && entryId == definitionId) {
-    OpenObject<AcDbRasterImageDef> definition;
+    OpenedObject<AcDbRasterImageDef> definition;
     if (definition.open(entryId, AcDb::kForWrite) == Acad::eOk) definition->erase(true);
     dictionary->remove(name.c_str());
   }
   if (displacedId.isNull() || dictionary->has(name.c_str())) return;
-  OpenObject<AcDbRasterImageDef> displaced;
+  OpenedObject<AcDbRasterImageDef> displaced;
   if (displaced.open(displacedId, AcDb::kForWrite) != Acad::eOk) return;
   AcDbObjectId restoredId;
   dictionary->setAt(name.c_str(), displaced.get(), restoredId);
@@ -92,21 +92,21 @@ void withdrawDefinition(AcDbObjectId dictionaryId, const std::wstring& name, AcD
 
 // Ties the definition to the entity with a persistent definition reactor.
 void attachDefinitionReactor(AcDbDatabase* database, AcDbObjectId definitionId, AcDbObjectId entityId) {
-  NewObject<AcDbRasterImageDefReactor> created(new AcDbRasterImageDefReactor());
+  std::unique_ptr<AcDbRasterImageDefReactor> created(new AcDbRasterImageDefReactor());
   created->setOwnerId(entityId);
   AcDbObjectId reactorId;
   if (database->addAcDbObject(reactorId, created.get()) != Acad::eOk) {
     acutPrintf(L"\nMrSID Import: WARNING - reactor addAcDbObject failed; palette may report Unreferenced.");
     return;  // the holder deletes the object that never joined the database
   }
-  OpenObject<AcDbRasterImageDefReactor> reactor(created.release());
+  OpenedObject<AcDbRasterImageDefReactor> reactor(created.release());
   {
-    OpenObject<AcDbRasterImageDef> definition;
+    OpenedObject<AcDbRasterImageDef> definition;
     if (definition.open(definitionId, AcDb::kForWrite) == Acad::eOk) definition->addPersistentReactor(reactorId);
   }
   reactor.close();
   {
-    OpenObject<AcDbEntity> entity;
+    OpenedObject<AcDbEntity> entity;
     if (entity.open(entityId, AcDb::kForWrite) == Acad::eOk)
       if (auto* image = AcRxObject::cast<AcDbRasterImage>(entity.get())) image->setReactorId(reactorId);
   }
@@ -121,7 +121,7 @@ void assignCoordinateSystem(AcDbDatabase* database, AcDbObjectId modelSpaceId, c
     acutPrintf(L"\nMrSID Import: Drawing already has a coordinate system assigned.");
     return;
   }
-  NewObject<AcDbGeoData> geo(new AcDbGeoData());
+  std::unique_ptr<AcDbGeoData> geo(new AcDbGeoData());
   geo->setBlockTableRecordId(modelSpaceId);
   std::wstring wide;
   for (char c : wkt) wide += static_cast<wchar_t>(static_cast<unsigned char>(c));
@@ -133,7 +133,7 @@ void assignCoordinateSystem(AcDbDatabase* database, AcDbObjectId modelSpaceId, c
   AcDbObjectId geoId;
   const Acad::ErrorStatus status = geo->postToDb(geoId);
   if (status == Acad::eOk) {
-    OpenObject<AcDbGeoData> posted(geo.release());
+    OpenedObject<AcDbGeoData> posted(geo.release());
     acutPrintf(L"\nMrSID Import: Drawing coordinate system set from raster CRS.");
   } else {
     acutPrintf(L"\nMrSID Import: WARNING - Could not set drawing coordinate system (err=%d).", static_cast<int>(status));
@@ -166,10 +166,10 @@ int importSteps(const std::wstring& path, const AcGePoint3d& insertionPoint, dou
     const Acad::ErrorStatus status = AcDbRasterImageDef::createImageDictionary(database, dictionaryId);
     if (status != Acad::eOk) return status;
   }
-  OpenObject<AcDbDictionary> dictionary;
+  OpenedObject<AcDbDictionary> dictionary;
   if (const Acad::ErrorStatus status = dictionary.open(dictionaryId, AcDb::kForWrite); status != Acad::eOk)
     return status;
-  NewObject<AcDbRasterImageDef> created(new AcDbRasterImageDef());
+  std::unique_ptr<AcDbRasterImageDef> created(new AcDbRasterImageDef());
   if (const Acad::ErrorStatus status = created->setSourceFileName(path.c_str()); status != Acad::eOk) return status;
 
   const std::wstring baseName = baseNameOf(path);
@@ -185,7 +185,7 @@ int importSteps(const std::wstring& path, const AcGePoint3d& insertionPoint, dou
   if (const Acad::ErrorStatus status = dictionary->setAt(choice.name.c_str(), created.get(), definitionId);
       status != Acad::eOk)
     return status;
-  OpenObject<AcDbRasterImageDef> definition(created.release());
+  OpenedObject<AcDbRasterImageDef> definition(created.release());
   dictionary.close();
 
   // 12: load, once more with the path as the active file name.
@@ -205,7 +205,7 @@ int importSteps(const std::wstring& path, const AcGePoint3d& insertionPoint, dou
              codecSize.x, codecSize.y, placed.sx, placed.sy);
 
   // 14-15: the raster entity in model space.
-  NewObject<AcDbRasterImage> newEntity(new AcDbRasterImage());
+  std::unique_ptr<AcDbRasterImage> newEntity(new AcDbRasterImage());
   newEntity->setDatabaseDefaults(database);
   newEntity->setImageDefId(definitionId);
   newEntity->setOrientation(placed.origin, placed.u, placed.v);
@@ -213,14 +213,14 @@ int importSteps(const std::wstring& path, const AcGePoint3d& insertionPoint, dou
   newEntity->setDisplayOpt(AcDbRasterImage::kShowUnAligned, true);
   AcDbObjectId modelSpaceId, entityId;
   {
-    OpenObject<AcDbBlockTableRecord> modelSpace;
+    OpenedObject<AcDbBlockTableRecord> modelSpace;
     if (const Acad::ErrorStatus status = openModelSpace(database, AcDb::kForWrite, modelSpace); status != Acad::eOk)
       return status;
     modelSpaceId = modelSpace->objectId();
     if (const Acad::ErrorStatus status = modelSpace->appendAcDbEntity(entityId, newEntity.get());
         status != Acad::eOk)
       return status;
-    OpenObject<AcDbRasterImage> entity(newEntity.release());
+    OpenedObject<AcDbRasterImage> entity(newEntity.release());
   }
 
   // 16-18: deep zoom, the definition reactor, the drawing's coordinate system.

@@ -6,7 +6,7 @@
 #include "arx/database.h"
 #include "arx/dictionary.h"
 #include "arx/raster_image_def.h"
-#include "session/host_holders.h"
+#include "plugin/host_scope.h"
 #include "session/model_space.h"
 
 #include <cstdio>
@@ -35,7 +35,7 @@ const wchar_t* orNull(const wchar_t* text) { return text != nullptr ? text : L"<
 
 // Model space's raster images; none when model space cannot be opened.
 std::vector<ModelSpaceImage> modelSpaceImages(AcDbDatabase* database) {
-  OpenObject<AcDbBlockTableRecord> space;
+  OpenedObject<AcDbBlockTableRecord> space;
   if (openModelSpace(database, AcDb::kForRead, space) != Acad::eOk) return {};
   return rasterImagesOf(*space.get());
 }
@@ -46,11 +46,11 @@ void listDefinitions(AcDbDatabase* database) {
     acutPrintf(L"\nNo image dictionary in this drawing.");
     return;
   }
-  OpenObject<AcDbDictionary> dictionary;
+  OpenedObject<AcDbDictionary> dictionary;
   if (dictionary.open(dictionaryId, AcDb::kForRead) != Acad::eOk) return;
   std::unique_ptr<AcDbDictionaryIterator> entry(dictionary->newIterator());
   for (; entry && !entry->done(); entry->next()) {
-    OpenObject<AcDbRasterImageDef> definition;
+    OpenedObject<AcDbRasterImageDef> definition;
     if (definition.open(entry->objectId(), AcDb::kForRead) != Acad::eOk) continue;
     const AcDbObjectId definitionId = entry->objectId();
     acutPrintf(L"\n--- ImageDef '%s' handle=%x", entry->name(), static_cast<unsigned>(definitionId.asOldId()));

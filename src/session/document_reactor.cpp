@@ -2,7 +2,7 @@
 
 #include "arx/acut_printf.h"
 #include "os/seh_guard.h"
-#include "session/host_holders.h"
+#include "plugin/host_scope.h"
 #include "session/restore_sessions.h"
 #include "session/session_registry.h"
 

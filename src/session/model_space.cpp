@@ -3,13 +3,13 @@
 #include "arx/database.h"
 #include "arx/raster_image.h"
 
-Acad::ErrorStatus openModelSpace(AcDbDatabase* database, AcDb::OpenMode mode, OpenObject<AcDbBlockTableRecord>& space) {
+Acad::ErrorStatus openModelSpace(AcDbDatabase* database, AcDb::OpenMode mode, OpenedObject<AcDbBlockTableRecord>& space) {
   space.close();
   if (database == nullptr) return Acad::eNoDatabase;
   AcDbBlockTable* opened = nullptr;
   Acad::ErrorStatus status = database->getSymbolTable(opened, AcDb::kForRead);
   if (status != Acad::eOk) return status;
-  OpenObject<AcDbBlockTable> table(opened);
+  OpenedObject<AcDbBlockTable> table(opened);
   AcDbObjectId spaceId;
   status = table->getIdAt(ACDB_MODEL_SPACE, spaceId);
   if (status != Acad::eOk) return status;
@@ -25,7 +25,7 @@ std::vector<ModelSpaceImage> rasterImagesOf(const AcDbBlockTableRecord& block) {
   for (; !walk->done(); walk->step(true, true)) {
     AcDbObjectId id;
     if (walk->getEntityId(id) != Acad::eOk) continue;
-    OpenObject<AcDbEntity> entity;
+    OpenedObject<AcDbEntity> entity;
     if (entity.open(id, AcDb::kForRead) != Acad::eOk) continue;
     if (const auto* image = AcRxObject::cast<AcDbRasterImage>(entity.get()))
       images.push_back({id, image->imageDefId()});

@@ -5,8 +5,9 @@
 
 #include "arx/dbid.h"
 #include "arx/symbol_tables.h"
-#include "session/host_holders.h"
+#include "plugin/host_scope.h"
 
+#include <memory>
 #include <vector>
 
 class AcDbDatabase;
@@ -19,7 +20,7 @@ struct ModelSpaceImage {
 
 // Opens the database's "*Model_Space" record through its block table (read),
 // closing the table again. The status of the first step that failed.
-Acad::ErrorStatus openModelSpace(AcDbDatabase* database, AcDb::OpenMode mode, OpenObject<AcDbBlockTableRecord>& space);
+Acad::ErrorStatus openModelSpace(AcDbDatabase* database, AcDb::OpenMode mode, OpenedObject<AcDbBlockTableRecord>& space);
 
 // Every raster image entity of the open block, not erased, in the block's
 // order; each entity is opened for read and closed again.

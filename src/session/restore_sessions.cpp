@@ -8,7 +8,7 @@
 #include "arx/raster_image_def.h"
 #include "os/file_access.h"
 #include "os/structured_exception.h"
-#include "session/host_holders.h"
+#include "plugin/host_scope.h"
 #include "session/model_space.h"
 #include "session/session_registry.h"
 #include "session/sid_path.h"
@@ -41,7 +41,7 @@ bool fileExists(const wchar_t* path) { return path != nullptr && *path != L'\0' 
 // Ids of the dictionary's entries, in its order.
 std::vector<AcDbObjectId> entriesOf(AcDbObjectId dictionaryId) {
   std::vector<AcDbObjectId> ids;
-  OpenObject<AcDbDictionary> dictionary;
+  OpenedObject<AcDbDictionary> dictionary;
   if (dictionary.open(dictionaryId, AcDb::kForRead) != Acad::eOk) return ids;
   std::unique_ptr<AcDbDictionaryIterator> entry(dictionary->newIterator());
   for (; entry && !entry->done(); entry->next()) ids.push_back(entry->objectId());
@@ -52,7 +52,7 @@ std::vector<AcDbObjectId> entriesOf(AcDbObjectId dictionaryId) {
 std::vector<AcDbObjectId> definitionsToLoad(const std::vector<AcDbObjectId>& entries) {
   std::vector<AcDbObjectId> ids;
   for (AcDbObjectId id : entries) {
-    OpenObject<AcDbRasterImageDef> definition;
+    OpenedObject<AcDbRasterImageDef> definition;
     if (definition.open(id, AcDb::kForRead) != Acad::eOk) continue;
     const wchar_t* path = pathOf(*definition.get());
     if (!definition->isLoaded() && path != nullptr && *path != L'\0' && isSidPath(path)) ids.push_back(id);
@@ -73,7 +73,7 @@ Acad::ErrorStatus loadOrThree(AcDbRasterImageDef& definition) {
 // Step 4.
 void loadDefinitions(const std::vector<AcDbObjectId>& ids) {
   for (AcDbObjectId id : ids) {
-    OpenObject<AcDbRasterImageDef> definition;
+    OpenedObject<AcDbRasterImageDef> definition;
     if (definition.open(id, AcDb::kForWrite) != Acad::eOk) continue;
     const std::wstring path = pathOf(*definition.get()) != nullptr ? pathOf(*definition.get()) : L"";
     const bool isNull = pathOf(*definition.get()) == nullptr;
@@ -94,13 +94,13 @@ std::vector<DefinitionGroup> groupImages(AcDbDatabase* database, AcDbObjectId di
   std::vector<DefinitionGroup> groups;
   std::vector<ModelSpaceImage> images;
   {
-    OpenObject<AcDbBlockTableRecord> space;
+    OpenedObject<AcDbBlockTableRecord> space;
     if (openModelSpace(database, AcDb::kForRead, space) != Acad::eOk) return groups;
     images = rasterImagesOf(*space.get());
   }
   for (AcDbObjectId id : entriesOf(dictionaryId)) {
     {
-      OpenObject<AcDbRasterImageDef> definition;
+      OpenedObject<AcDbRasterImageDef> definition;
       if (definition.open(id, AcDb::kForRead) != Acad::eOk) continue;
       const wchar_t* path = pathOf(*definition.get());
       if (path == nullptr || *path == L'\0' || !isSidPath(path)) continue;
@@ -118,7 +118,7 @@ void registerSessions(const std::vector<DefinitionGroup>& groups) {
   for (const DefinitionGroup& group : groups) {
     std::wstring path;
     {
-      OpenObject<AcDbRasterImageDef> definition;
+      OpenedObject<AcDbRasterImageDef> definition;
       if (definition.open(group.definitionId, AcDb::kForRead) != Acad::eOk) continue;
       if (const wchar_t* p = pathOf(*definition.get())) path = p;
     }
@@ -130,7 +130,7 @@ void registerSessions(const std::vector<DefinitionGroup>& groups) {
       AcGePoint3d origin;
       AcGeVector3d u, v;
       {
-        OpenObject<AcDbRasterImage> image;
+        OpenedObject<AcDbRasterImage> image;
         if (image.open(imageId, AcDb::kForRead) != Acad::eOk) continue;
         image->getOrientation(origin, u, v);
       }
@@ -148,7 +148,7 @@ void registerSessions(const std::vector<DefinitionGroup>& groups) {
 bool linkIntact(AcDbObjectId imageId, bool& opened) {
   AcDbObjectId reactorId;
   {
-    OpenObject<AcDbEntity> entity;
+    OpenedObject<AcDbEntity> entity;
     opened = entity.open(imageId, AcDb::kForRead) == Acad::eOk;
     if (!opened) return false;
     const auto* image = AcRxObject::cast<AcDbRasterImage>(entity.get());
@@ -156,7 +156,7 @@ bool linkIntact(AcDbObjectId imageId, bool& opened) {
     reactorId = image->reactorId();
   }
   if (reactorId.isNull()) return false;
-  OpenObject<AcDbObject> reactor;
+  OpenedObject<AcDbObject> reactor;
   return reactor.open(reactorId, AcDb::kForRead) == Acad::eOk;
 }
 
@@ -164,23 +164,23 @@ bool linkIntact(AcDbObjectId imageId, bool& opened) {
 // reactor entry and the reactor object itself.
 void withdrawLink(AcDbObjectId definitionId, AcDbObjectId reactorId, bool onDefinition) {
   if (onDefinition) {
-    OpenObject<AcDbRasterImageDef> definition;
+    OpenedObject<AcDbRasterImageDef> definition;
     if (definition.open(definitionId, AcDb::kForWrite) == Acad::eOk) definition->removePersistentReactor(reactorId);
   }
-  OpenObject<AcDbObject> reactor;
+  OpenedObject<AcDbObject> reactor;
   if (reactor.open(reactorId, AcDb::kForWrite) == Acad::eOk) reactor->erase(true);
 }
 
 // Step 8.2: a new definition link for one image; true when it was made whole.
 bool repairLink(AcDbDatabase* database, AcDbObjectId definitionId, AcDbObjectId imageId) {
-  NewObject<AcDbRasterImageDefReactor> created(new AcDbRasterImageDefReactor());
+  std::unique_ptr<AcDbRasterImageDefReactor> created(new AcDbRasterImageDefReactor());
   created->setOwnerId(imageId);
   AcDbObjectId reactorId;
   if (database->addAcDbObject(reactorId, created.get()) != Acad::eOk) return false;
-  OpenObject<AcDbRasterImageDefReactor> reactor(created.release());
+  OpenedObject<AcDbRasterImageDefReactor> reactor(created.release());
   bool onDefinition = false;
   {
-    OpenObject<AcDbRasterImageDef> definition;
+    OpenedObject<AcDbRasterImageDef> definition;
     if (definition.open(definitionId, AcDb::kForWrite) == Acad::eOk)
       onDefinition = definition->addPersistentReactor(reactorId) == Acad::eOk;
   }
@@ -189,7 +189,7 @@ bool repairLink(AcDbDatabase* database, AcDbObjectId definitionId, AcDbObjectId 
   if (!onDefinition) return false;
   bool onImage = false;
   {
-    OpenObject<AcDbEntity> entity;
+    OpenedObject<AcDbEntity> entity;
     if (entity.open(imageId, AcDb::kForWrite) == Acad::eOk)
       if (auto* image = AcRxObject::cast<AcDbRasterImage>(entity.get()))
         onImage = image->setReactorId(reactorId) == Acad::eOk;
@@ -233,7 +233,7 @@ void restoreLockedDocument(AcApDocument* document) {
   const AcDbObjectId dictionaryId = AcDbRasterImageDef::imageDictionary(database);
   if (dictionaryId.isNull()) return;
   {
-    OpenObject<AcDbDictionary> dictionary;
+    OpenedObject<AcDbDictionary> dictionary;
     if (dictionary.open(dictionaryId, AcDb::kForRead) != Acad::eOk) return;
   }
   loadDefinitions(definitionsToLoad(entriesOf(dictionaryId)));
