@@ -11,6 +11,7 @@
 #include "os/file_access.h"
 #include "os/structured_exception.h"
 #include "plugin/import_placement.h"
+#include "plugin/move_images.h"
 #include "plugin/image_definition_name.h"
 #include "plugin/host_scope.h"
 #include "session/model_space.h"
@@ -178,8 +179,8 @@ int importSteps(const std::wstring& path, const AcGePoint3d& insertionPoint, dou
     acutPrintf(L"\nMrSID Import: ERROR - Source file not found: %ls", path.c_str());
     return kFailed;
   }
-  // The same file imported again: its new definition takes the name. The
-  // earlier definition stays in the drawing, not erased, for the images that use it.
+  // The same file imported again: its new definition takes the name, and
+  // once it is loaded the earlier one's images move over to it.
   if (!choice.displacedId.isNull()) dictionary->remove(choice.name.c_str());
   AcDbObjectId definitionId;
   if (const Acad::ErrorStatus status = dictionary->setAt(choice.name.c_str(), created.get(), definitionId);
@@ -196,6 +197,8 @@ int importSteps(const std::wstring& path, const AcGePoint3d& insertionPoint, dou
                status);
     return status;
   }
+
+  moveImagesToDefinition(database, choice.displacedId, *definition.get());
 
   // 13: the host's pixel size, for the report only.
   AcGeVector2d codecSize = definition->size();

@@ -47,7 +47,7 @@ void describe(const std::wstring& path) {
   // Levels halve down to the coarsest the file keeps.
   const double minMag = reader.getMinMagnification();
   const int levels = minMag > 0 && minMag <= 1 ? static_cast<int>(std::lround(std::log2(1 / minMag))) + 1 : 1;
-  acutPrintf(L"\nMrSID Info: Magnification levels: %d (1 down to 1/%d)", levels, 1 << (levels - 1));
+  acutPrintf(L"\nMrSID Info: Magnification levels: %d, the coarsest 1/%d", levels, 1 << (levels - 1));
   if (image.m_georeferenced) {
     acutPrintf(L"\nMrSID Info: Origin (centre of the upper-left pixel): %.6f, %.6f", image.m_originX,
                image.m_originY);

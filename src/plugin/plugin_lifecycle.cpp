@@ -63,6 +63,9 @@ void registerDocReactor() {
   if (documents == nullptr || docReactorRegistered) return;
   documents->addReactor(&docReactor);
   docReactorRegistered = true;
+  // The drawing that is current already became so before the reactor was
+  // there (the set-up waits for the drawing's load message): restore it now.
+  if (AcApDocument* current = documents->mdiActiveDocument()) docReactor.documentBecameCurrent(current);
 }
 
 void unregisterDocReactor() {
