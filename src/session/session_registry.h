@@ -83,6 +83,8 @@ class SessionRegistry {
   // entities whose ids share their low 32 bits keep a session each.
   using Key = std::pair<std::uint32_t, Adesk::IntDbId>;
   static Key keyOf(AcDbObjectId id);
+  // Takes the entity's current placement; false when it cannot be opened.
+  static bool followEntity(DeepZoomSession& session);
 
   std::map<Key, DeepZoomSession> m_sessions;  // every session, in key order
 };

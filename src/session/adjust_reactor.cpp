@@ -1,0 +1,69 @@
+#include "session/adjust_reactor.h"
+
+#include "arx/raster_image.h"
+#include "plugin/host_scope.h"
+#include "session/refresh_timer.h"
+#include "session/session_registry.h"
+
+namespace {
+
+// The entity behind a notification, when deep zoom has a session for it.
+const AcDbRasterImage* sessionImage(const AcDbObject* object) {
+  const AcDbRasterImage* const entity = AcRxObject::cast<AcDbRasterImage>(object);
+  if (entity == nullptr || entity->objectId().isNull()) return nullptr;
+  return SessionRegistry::instance().hasSession(entity->objectId()) ? entity : nullptr;
+}
+
+}  // namespace
+
+OrvelleAdjustReactor& adjustReactor() {
+  static OrvelleAdjustReactor reactor;
+  return reactor;
+}
+
+void OrvelleAdjustReactor::modified(const AcDbObject* object) {
+  try {
+    const AcDbRasterImage* const entity = sessionImage(object);
+    if (entity == nullptr) return;
+    SessionRegistry& registry = SessionRegistry::instance();
+    registry.forwardAdjustments(entity->objectId(), entity->brightness(), entity->contrast(), entity->fade());
+
+    // A moved, rotated or scaled image needs the view projected anew.
+    AcGePoint3d origin;
+    AcGeVector3d u, v;
+    entity->getOrientation(origin, u, v);
+    const DeepZoomSession* const session = registry.find(entity->objectId());
+    if (session != nullptr && (session->origin != origin || session->u != u || session->v != v)) {
+      requestViewRefresh();
+    } else {
+      requestRefresh();
+    }
+  } catch (...) {
+    // A notification must not throw into the host; the next refresh catches up.
+  }
+}
+
+void OrvelleAdjustReactor::erased(const AcDbObject* object, Adesk::Boolean /*erasing*/) {
+  try {
+    if (sessionImage(object) == nullptr) return;
+    // The stale sweep of a full refresh drops the session and its picture.
+    requestViewRefresh();
+  } catch (...) {
+  }
+}
+
+void attachAdjustReactor(AcDbObjectId entityId, bool& attached) {
+  if (attached || entityId.isNull()) return;
+  OpenedObject<AcDbRasterImage> entity(entityId, AcDb::kForWrite);
+  if (!entity) return;
+  entity->addReactor(&adjustReactor());
+  attached = true;
+}
+
+void detachAdjustReactor(AcDbObjectId entityId, bool& attached) {
+  if (!attached || entityId.isNull()) return;
+  OpenedObject<AcDbRasterImage> entity(entityId, AcDb::kForWrite);
+  if (!entity) return;
+  entity->removeReactor(&adjustReactor());
+  attached = false;
+}

@@ -1,0 +1,269 @@
+#include "session/session_registry.h"
+
+#include "arx/database.h"
+#include "arx/docman.h"
+#include "arx/raster_image.h"
+#include "image/mrsid_image.h"
+#include "os/tick_count.h"
+#include "plot/plot_cleanup.h"
+#include "plot/plot_state.h"
+#include "session/adjust_reactor.h"
+#include "plugin/host_scope.h"
+#include "session/view_geometry.h"
+#include "tiles/deep_zoom_renderer.h"
+
+#include <vector>
+
+namespace {
+
+constexpr std::uint64_t kSessionCacheBudget = 134217728;      // 128 MiB of decoded tiles per image
+constexpr std::uint64_t kBackgroundPublishLimitMs = 900000;   // a background publish is over after 15 minutes
+
+// The drawing the user works in, or null.
+AcDbDatabase* currentDatabase() {
+  AcApDocManager* const manager = acDocManagerPtr();
+  AcApDocument* const document = manager != nullptr ? manager->curDocument() : nullptr;
+  return document != nullptr ? document->database() : nullptr;
+}
+
+// Destroys a session's renderer before its image: the renderer's worker reads the image.
+void tearDown(DeepZoomSession& session) {
+  session.renderer.reset();
+  session.image.reset();
+}
+
+}  // namespace
+
+DeepZoomSession::DeepZoomSession() = default;
+DeepZoomSession::~DeepZoomSession() { tearDown(*this); }
+DeepZoomSession::DeepZoomSession(DeepZoomSession&&) noexcept = default;
+DeepZoomSession& DeepZoomSession::operator=(DeepZoomSession&& other) noexcept {
+  if (this != &other) {
+    tearDown(*this);
+    entityId = other.entityId;
+    image = std::move(other.image);
+    renderer = std::move(other.renderer);
+    sourcePath = std::move(other.sourcePath);
+    reactorAttached = other.reactorAttached;
+    origin = other.origin;
+    u = other.u;
+    v = other.v;
+  }
+  return *this;
+}
+
+SessionRegistry& SessionRegistry::instance() {
+  static SessionRegistry registry;
+  return registry;
+}
+
+SessionRegistry::Key SessionRegistry::keyOf(AcDbObjectId id) {
+  const Adesk::IntDbId value = id.asOldId();
+  return {static_cast<std::uint32_t>(static_cast<std::uintptr_t>(value)), value};
+}
+
+bool SessionRegistry::registerSession(AcDbObjectId entityId, std::wstring sourcePath, const AcGePoint3d& origin,
+                                      const AcGeVector3d& u, const AcGeVector3d& v) {
+  removeSession(entityId);
+  auto image = std::make_unique<MrSIDImage>();
+  try {
+    if (!image->open(sourcePath)) return false;
+  } catch (...) {
+    return false;
+  }
+  DeepZoomSession session;
+  session.entityId = entityId;
+  session.image = std::move(image);
+  session.renderer = std::make_unique<DeepZoomRenderer>(*session.image, kSessionCacheBudget, entityId);
+  session.sourcePath = std::move(sourcePath);
+  session.origin = origin;
+  session.u = u;
+  session.v = v;
+  DeepZoomSession& entry = m_sessions[keyOf(entityId)] = std::move(session);
+  attachAdjustReactor(entityId, entry.reactorAttached);
+  return true;
+}
+
+int SessionRegistry::registerOrUpdate(AcDbObjectId entityId, std::wstring sourcePath, const AcGePoint3d& origin,
+                                      const AcGeVector3d& u, const AcGeVector3d& v) {
+  const auto found = m_sessions.find(keyOf(entityId));
+  // A re-pathed definition is another file: its session starts afresh.
+  if (found != m_sessions.end() && found->second.sourcePath == sourcePath) {
+    found->second.origin = origin;
+    found->second.u = u;
+    found->second.v = v;
+    return 0;
+  }
+  return registerSession(entityId, std::move(sourcePath), origin, u, v) ? 1 : -1;
+}
+
+void SessionRegistry::removeSession(AcDbObjectId entityId) {
+  const auto found = m_sessions.find(keyOf(entityId));
+  if (found == m_sessions.end()) return;
+  DeepZoomSession& session = found->second;
+  if (session.renderer) {
+    detachAdjustReactor(entityId, session.reactorAttached);
+    session.renderer->hide();
+    session.renderer->applyHostImageVisibility();
+  }
+  m_sessions.erase(found);
+}
+
+bool SessionRegistry::followEntity(DeepZoomSession& session) {
+  OpenedObject<AcDbRasterImage> entity(session.entityId, AcDb::kForRead);
+  if (!entity) return false;
+  AcGePoint3d origin;
+  AcGeVector3d u, v;
+  entity->getOrientation(origin, u, v);
+  session.origin = origin;
+  session.u = u;
+  session.v = v;
+  return true;
+}
+
+void SessionRegistry::refreshAll() {
+  if (isRefreshSuspended()) return;
+
+  // Sessions whose entity is gone; the others take the entity's placement,
+  // which a move, rotation or scaling may have changed.
+  std::vector<AcDbObjectId> stale;
+  for (auto& [key, session] : m_sessions) {
+    if (!followEntity(session)) stale.push_back(session.entityId);
+  }
+  for (const AcDbObjectId id : stale) removeSession(id);
+
+  ViewRect rect{};
+  double pixelsPerUnit = 0;
+  if (!queryCurrentView(rect, pixelsPerUnit)) return;
+
+  // The view belongs to the current drawing: other drawings' images are not on screen.
+  AcDbDatabase* const current = currentDatabase();
+  for (auto& [key, session] : m_sessions) {
+    if (!session.renderer) continue;
+    if (session.entityId.database() != current) {
+      session.renderer->hide();
+      continue;
+    }
+    const double a = session.u.length();
+    const double b = session.v.length();
+    if (!(a > 0) || !(b > 0)) continue;
+    const AcGeVector3d uHat = session.u / a;
+    const AcGeVector3d vHat = session.v / b;
+    const AcGePoint3d corners[4] = {
+        {rect.minX, rect.minY, 0}, {rect.maxX, rect.minY, 0}, {rect.maxX, rect.maxY, 0}, {rect.minX, rect.maxY, 0}};
+    PlaneRect visible{1e300, 1e300, -1e300, -1e300};
+    for (const AcGePoint3d& corner : corners) {
+      const AcGeVector3d d = corner - session.origin;
+      const double s = d.dotProduct(uHat);
+      const double t = d.dotProduct(vHat);
+      visible.minU = std::min(visible.minU, s);
+      visible.maxU = std::max(visible.maxU, s);
+      visible.minV = std::min(visible.minV, t);
+      visible.maxV = std::max(visible.maxV, t);
+    }
+    const MrSIDImage& image = *session.image;
+    PixelRect pixels{};
+    if (!computeVisiblePixelRect(visible, 0, 0, a, b, image.m_width, image.m_height, pixels)) {
+      session.renderer->hide();
+      continue;
+    }
+    const double screenScale = pixelsPerUnit / (image.m_width / a);
+    session.renderer->updateView(pixels, screenScale, session.origin, session.u, session.v, visible);
+  }
+}
+
+void SessionRegistry::dropDatabase(AcDbDatabase* database) {
+  if (database == nullptr) return;
+  if (database == temporaryPlotDatabase()) {
+    deleteTemporaryPlotFiles();
+    plotState().savedImageFrame = -1;
+  }
+  for (auto it = m_sessions.begin(); it != m_sessions.end();) {
+    DeepZoomSession& session = it->second;
+    if (session.entityId.database() != database) {
+      ++it;
+      continue;
+    }
+    if (session.renderer) {
+      detachAdjustReactor(session.entityId, session.reactorAttached);
+      session.renderer->detachEntity();
+      session.renderer->hide();
+    }
+    it = m_sessions.erase(it);
+  }
+}
+
+void SessionRegistry::clearAll() {
+  for (auto& [key, session] : m_sessions) {
+    if (!session.renderer) continue;
+    detachAdjustReactor(session.entityId, session.reactorAttached);
+    // The plug-in is going: the host draws its own images again.
+    session.renderer->hide();
+    session.renderer->applyHostImageVisibility();
+    session.renderer->detachEntity();
+  }
+  m_sessions.clear();
+}
+
+bool SessionRegistry::hasSession(AcDbObjectId entityId) const {
+  const auto found = m_sessions.find(keyOf(entityId));
+  return found != m_sessions.end() && found->second.renderer != nullptr;
+}
+
+bool SessionRegistry::hasSessions() const { return !m_sessions.empty(); }
+
+DeepZoomSession* SessionRegistry::find(AcDbObjectId entityId) {
+  const auto found = m_sessions.find(keyOf(entityId));
+  return found != m_sessions.end() ? &found->second : nullptr;
+}
+
+void SessionRegistry::forwardAdjustments(AcDbObjectId entityId, int brightness, int contrast, int fade) {
+  if (DeepZoomSession* session = find(entityId); session != nullptr && session->renderer)
+    session->renderer->setPendingAdjustments(brightness, contrast, fade);
+}
+
+void SessionRegistry::pollAll() {
+  if (isRefreshSuspended()) return;
+  forEachSession([](DeepZoomSession& s) { s.renderer->poll(); });
+}
+
+void SessionRegistry::refreshAdjustmentsAll() {
+  forEachSession([](DeepZoomSession& s) { s.renderer->refreshAdjustments(); });
+}
+
+void SessionRegistry::retryFailedAll() {
+  forEachSession([](DeepZoomSession& s) { s.renderer->retryFailed(); });
+}
+
+void SessionRegistry::applyHostVisibilityAll() {
+  const PlotState& plot = plotState();
+  if (plot.plotInProgress || plot.plotCommandActive || plot.backgroundPublishPending || hasTemporaryPlotImages())
+    return;
+  forEachSession([](DeepZoomSession& s) {
+    if (s.renderer->hostVisibilityPending()) s.renderer->applyHostImageVisibility();
+  });
+}
+
+bool SessionRegistry::anyHostVisibilityPending() const {
+  for (const auto& [key, session] : m_sessions)
+    if (session.renderer && session.renderer->hostVisibilityPending()) return true;
+  return false;
+}
+
+bool SessionRegistry::anyAwaitingTile() const {
+  for (const auto& [key, session] : m_sessions)
+    if (session.renderer && session.renderer->isAwaitingTile()) return true;
+  return false;
+}
+
+bool isRefreshSuspended() {
+  PlotState& plot = plotState();
+  if (plot.backgroundPublishPending) {
+    if (plot.plotInProgress) return true;
+    if (GetTickCount64() - plot.backgroundPublishSince > kBackgroundPublishLimitMs) {
+      plot.backgroundPublishPending = false;
+      cleanupPlotImages();
+    }
+  }
+  return plot.plotInProgress || plot.plotCommandActive || plot.backgroundPublishPending;
+}

@@ -1,0 +1,86 @@
+#include "tiles/tile_drawable.h"
+
+#include "arx/transient.h"
+#include "session/view_geometry.h"
+
+#include <utility>
+
+namespace {
+
+void drawPicture(AcGiWorldDraw* worldDraw, const OrvelleTileDescriptor& tile) {
+  // The host only reads the pixels; its image type takes them non-const.
+  auto* pixels = reinterpret_cast<AcGiPixelBGRA32*>(const_cast<std::uint8_t*>(tile.pixels.data()));
+  AcGiImageBGRA32 image(static_cast<Adesk::UInt32>(tile.width), static_cast<Adesk::UInt32>(tile.height), pixels);
+  worldDraw->geometry().image(image, tile.position, tile.u, tile.v,
+                              tile.fade > 0 ? AcGiGeometry::kTransparency8Bit : AcGiGeometry::kTransparencyOff);
+}
+
+// Stores `tile` when usable; the previous picture is released here, after
+// the store, and not inside it.
+void storeIfUsable(std::atomic<std::shared_ptr<const OrvelleTileDescriptor>>& slot,
+                   std::shared_ptr<const OrvelleTileDescriptor> tile) {
+  if (!isUsable(tile.get())) return;
+  std::shared_ptr<const OrvelleTileDescriptor> previous = slot.exchange(std::move(tile));
+  previous.reset();
+}
+
+}  // namespace
+
+void collectViewportNumbers(AcArray<int>& numbers) {
+  numbers.removeAll();
+  if (!paperSpaceViewportActive()) return;
+  for (const FloatingViewport& viewport : readFloatingViewports()) numbers.append(viewport.number);
+}
+
+ARX_RX_DEFINE(OrvelleTileDrawable, AcGiDrawable, ARX_RX_ABSTRACT)
+
+OrvelleTileDrawable::OrvelleTileDrawable() = default;
+OrvelleTileDrawable::~OrvelleTileDrawable() { erase(); }
+
+Adesk::UInt32 OrvelleTileDrawable::subSetAttributes(AcGiDrawableTraits*) {
+  return kDrawableNotPlottable | kDrawableViewDependentViewportDraw;
+}
+
+Adesk::Boolean OrvelleTileDrawable::subWorldDraw(AcGiWorldDraw* worldDraw) {
+  // Own references: a picture replaced meanwhile lives until drawn.
+  const std::shared_ptr<const OrvelleTileDescriptor> detail = detailTile.load();
+  const std::shared_ptr<const OrvelleTileDescriptor> overview = overviewTile.load();
+  if (worldDraw == nullptr || (!detail && !overview)) return true;
+  // Under a faded detail only the drawing itself shows through.
+  if (overview && !(detail && detail->fade > 0)) drawPicture(worldDraw, *overview);
+  if (detail) drawPicture(worldDraw, *detail);
+  return true;
+}
+
+void OrvelleTileDrawable::setDetailTile(std::shared_ptr<const OrvelleTileDescriptor> tile) {
+  storeIfUsable(detailTile, std::move(tile));
+}
+
+void OrvelleTileDrawable::setOverviewTile(std::shared_ptr<const OrvelleTileDescriptor> tile) {
+  storeIfUsable(overviewTile, std::move(tile));
+}
+
+bool OrvelleTileDrawable::show() {
+  AcGiTransientManager* manager = acgiGetTransientManager();
+  if (manager == nullptr) return false;
+  AcArray<int> list(0, 8);
+  collectViewportNumbers(list);
+  if (registered) {
+    if (list == viewportNumbers) {
+      manager->updateTransient(this, list);
+      return true;
+    }
+    manager->eraseTransient(this, viewportNumbers);
+    registered = false;
+  }
+  if (!manager->addTransient(this, kAcGiMain, 0, list)) return false;
+  viewportNumbers = list;
+  registered = true;
+  return true;
+}
+
+void OrvelleTileDrawable::erase() {
+  if (!registered) return;
+  if (AcGiTransientManager* manager = acgiGetTransientManager()) manager->eraseTransient(this, viewportNumbers);
+  registered = false;
+}

@@ -1,0 +1,71 @@
+// OrvelleTileDrawable: the transient graphics through which a renderer's
+// composed pictures reach the screen. It holds at most two pictures placed
+// in drawing coordinates, the whole-image overview and the detail tile of
+// the current region over it, and registers itself with the host's
+// transient manager for the viewports that show model space. Transients are
+// never part of the drawing and never plotted.
+//
+// Thread safety: show, erase, isShown and the viewport accessors belong to
+// the host's main thread; setDetailTile and setOverviewTile may run on any
+// thread while the host draws, since the pictures are exchanged atomically
+// and drawing works on its own references.
+#pragma once
+
+#include "arx/acarray.h"
+#include "arx/gi.h"
+#include "tiles/tile_descriptor.h"
+
+#include <atomic>
+#include <memory>
+
+// Fills `numbers` (emptied first) with the floating viewports the pictures go
+// to: in a layout with paper space active, every viewport of the layout
+// numbered above 1; otherwise none, which the host reads as every viewport
+// that shows model space.
+void collectViewportNumbers(AcArray<int>& numbers);
+
+class OrvelleTileDrawable : public AcGiDrawable {
+ public:
+  ARX_RX_DECLARE(OrvelleTileDrawable);
+  OrvelleTileDrawable();
+  // Erases itself if still shown, so the host never draws a freed drawable.
+  ~OrvelleTileDrawable() override;
+  OrvelleTileDrawable(const OrvelleTileDrawable&) = delete;
+  OrvelleTileDrawable& operator=(const OrvelleTileDrawable&) = delete;
+
+  // The host's side.
+  Adesk::Boolean isPersistent() const override { return false; }
+  AcDbObjectId id() const override { return AcDbObjectId::kNull; }
+  DrawableType drawableType() const override { return kGeometry; }
+  bool bounds(AcDbExtents&) const override { return false; }
+  bool RolloverHit(Adesk::ULongPtr, Adesk::ULongPtr, bool) override { return false; }
+  // kDrawableNotPlottable | kDrawableViewDependentViewportDraw.
+  Adesk::UInt32 subSetAttributes(AcGiDrawableTraits* traits) override;
+  // Draws the overview (unless a faded detail is there) and the detail over it.
+  Adesk::Boolean subWorldDraw(AcGiWorldDraw* worldDraw) override;
+  void subViewportDraw(AcGiViewportDraw*) override {}
+  Adesk::UInt32 subViewportDrawLogicalFlags(AcGiViewportDraw*) override { return 0; }
+
+  // The renderer's side. A usable picture replaces the previous one; an
+  // unusable one is dropped and the previous picture stays.
+  void setDetailTile(std::shared_ptr<const OrvelleTileDescriptor> tile);
+  void setOverviewTile(std::shared_ptr<const OrvelleTileDescriptor> tile);
+  // Puts the drawable in the transient graphics for the current viewport
+  // list: added once, updated while the list stays the same, erased and
+  // added again when it changes. False without a transient manager or when
+  // the host refuses it.
+  bool show();
+  // Takes the drawable out of the transient graphics; the pictures stay.
+  void erase();
+  bool isShown() const { return registered; }
+  // The viewport list it was last added with; 0 while it is added for every
+  // model viewport (or not added).
+  int viewportCount() const { return viewportNumbers.length(); }
+  const AcArray<int>& viewports() const { return viewportNumbers; }
+
+ private:
+  std::atomic<std::shared_ptr<const OrvelleTileDescriptor>> detailTile;    // the current region's picture, or empty
+  std::atomic<std::shared_ptr<const OrvelleTileDescriptor>> overviewTile;  // the whole image's picture, or empty
+  bool registered = false;                                                 // added to the transient manager
+  AcArray<int> viewportNumbers{0, 8};                                      // the list it was added with
+};

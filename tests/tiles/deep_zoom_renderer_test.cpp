@@ -1,0 +1,383 @@
+// The deep-zoom renderer driven through the stand-in host: levels and
+// regions, the overview, failures and retries, the host image's visibility,
+// and the faults of bounded pictures, fade and moved images.
+#include "arx/arx.h"
+#include "arx/arx_test_hooks.h"
+#include "arx/host_documents.h"
+#include "arx/host_test_hooks.h"
+#include "arx/host_transients.h"
+#include "image/mrsid_image.h"
+#include "png_writer.h"
+#include "sid_fixture.h"
+#include "tiles/deep_zoom_levels.h"
+#include "tiles/deep_zoom_renderer.h"
+#include "tiles/region_tile_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using OrvelleCore::CacheKey;
+using testsupport::TempDir;
+
+// ---- The pure choices ----
+
+struct LevelCase {
+  double scale, level;
+};
+class ChooseLevel : public ::testing::TestWithParam<LevelCase> {};
+TEST_P(ChooseLevel, IsTheSmallestPowerOfTwoNotBelowTheScale) {
+  EXPECT_EQ(chooseLevel(GetParam().scale), GetParam().level);
+}
+INSTANTIATE_TEST_SUITE_P(Scales, ChooseLevel,
+                         ::testing::Values(LevelCase{0.3, 0.5}, LevelCase{0.25, 0.25}, LevelCase{0.2, 0.25},
+                                           LevelCase{0.7, 1}, LevelCase{0.125, 0.125}, LevelCase{2, 1},
+                                           LevelCase{0, 1}, LevelCase{-1, 1}, LevelCase{1e-6, 1.0 / 524288}));
+
+TEST(SnapToLevel, WidensToTheGridAndClipsToTheImage) {
+  const PixelRect snapped = snapToLevel({101, 51, 300, 200}, 0.5, 402, 252);
+  EXPECT_EQ(snapped.x, 100);
+  EXPECT_EQ(snapped.y, 50);
+  EXPECT_EQ(snapped.width, 302);
+  EXPECT_EQ(snapped.height, 202);
+  const PixelRect edge = snapToLevel({390, 0, 20, 10}, 0.25, 401, 300);
+  EXPECT_EQ(edge.x, 388);
+  EXPECT_EQ(edge.width, 13);  // ends at the image border
+  const PixelRect outside = snapToLevel({500, 0, 20, 10}, 0.25, 401, 300);
+  EXPECT_EQ(outside.width, 0);
+  const PixelRect same = snapToLevel({3, 4, 5, 6}, 2.0, 10, 10);
+  EXPECT_EQ(same.x, 3);
+  EXPECT_EQ(same.width, 5);
+}
+
+TEST(ChooseOverviewMag, KeepsTheLongerSideWithin2048) {
+  EXPECT_EQ(chooseOverviewMag(5000), 0.25);
+  EXPECT_EQ(chooseOverviewMag(4096), 0.5);
+  EXPECT_EQ(chooseOverviewMag(2048), 1.0);
+  EXPECT_EQ(chooseOverviewMag(400000), 1.0 / 256);
+}
+
+TEST(ComposedSide, NeverMuchLargerThanTheScreenShows) {
+  EXPECT_EQ(composedSide(0.5, 1000, 500, 500), 500);
+  EXPECT_EQ(composedSide(2, 100, 200, 100), 200);
+  // One source pixel at 10000 screen pixels each: bounded by the screen.
+  EXPECT_EQ(composedSide(10000, 1, 1600, 1), 1664);
+  EXPECT_EQ(composedSide(10000, 3, std::nan(""), 3), 8192);
+  EXPECT_EQ(composedSide(0, 10, 100, 1), 1);
+}
+
+// ---- The renderer in a drawing ----
+
+// A 512 x 256 image placed on (0,0)-(512,256) of a current drawing, with a
+// host copy of 64 x 32 pixels (one eighth), the renderer built on it.
+class Renderer : public ::testing::Test {
+ protected:
+  static constexpr int kW = 512, kH = 256;
+
+  void SetUp() override {
+    arx_test::setCommandLineEcho(false);
+    document = arx_host::createDocument(std::make_unique<AcDbDatabase>());
+    database = document->database();
+    ASSERT_TRUE(image.open(testsupport::writePatternSid(dir, "p.sid", kW, kH, 3)));
+    test_png::write(dir.file("host.png"), kW / 8, kH / 8);
+    makeEntity();
+    arx_test::clearShowImageCalls();
+    arx_test::clearTransientCalls();
+  }
+  void TearDown() override {
+    renderer.reset();
+    arx_test::refuseDocumentLocks(0);
+    arx_test::resetTransients();
+    arx_host::closeAllDocuments();
+  }
+
+  void makeEntity() {
+    AcDbObjectId dictionaryId;
+    ASSERT_EQ(AcDbRasterImageDef::createImageDictionary(database, dictionaryId), Acad::eOk);
+    auto* definition = new AcDbRasterImageDef();
+    ASSERT_EQ(definition->setSourceFileName(dir.wfile("host.png").c_str()), Acad::eOk);
+    AcDbDictionary* dictionary = nullptr;
+    ASSERT_EQ(acdbOpenObject(dictionary, dictionaryId, AcDb::kForWrite), Acad::eOk);
+    AcDbObjectId definitionId;
+    ASSERT_EQ(dictionary->setAt(L"host", definition, definitionId), Acad::eOk);
+    dictionary->close();
+    ASSERT_EQ(definition->load(), Acad::eOk);
+    definition->close();
+
+    auto* entity = new AcDbRasterImage();
+    entity->setImageDefId(definitionId);
+    entity->setOrientation({0, 0, 0}, {kW, 0, 0}, {0, kH, 0});
+    AcDbBlockTable* blocks = nullptr;
+    ASSERT_EQ(database->getBlockTable(blocks, AcDb::kForRead), Acad::eOk);
+    AcDbObjectId modelId;
+    ASSERT_EQ(blocks->getIdAt(ACDB_MODEL_SPACE, modelId), Acad::eOk);
+    blocks->close();
+    AcDbBlockTableRecord* model = nullptr;
+    ASSERT_EQ(acdbOpenObject(model, modelId, AcDb::kForWrite), Acad::eOk);
+    ASSERT_EQ(model->appendAcDbEntity(entityId, entity), Acad::eOk);
+    model->close();
+    entity->close();
+  }
+
+  void build(TileDecodeFn decode = {}) {
+    renderer = std::make_unique<DeepZoomRenderer>(image, 64u << 20, entityId, std::move(decode));
+  }
+
+  // The whole image at `scale` screen pixels per source pixel, one drawing unit a pixel.
+  void viewWhole(double scale) { view({0, 0, kW, kH}, scale, {0, 0, kW, kH}); }
+  void view(const PixelRect& pixels, double scale, const PlaneRect& plane) {
+    renderer->updateView(pixels, scale, origin, u, v, plane);
+  }
+
+  // Polls until nothing is awaited (the worker decodes in the background).
+  void settle() {
+    for (int i = 0; i < 2000 && (renderer->isAwaitingTile() || !renderer->isOverviewDelivered()); ++i) {
+      renderer->poll();
+      if (!renderer->isAwaitingTile() && renderer->isOverviewDelivered()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+  bool entityShowsImage() {
+    AcDbRasterImage* entity = nullptr;
+    EXPECT_EQ(acdbOpenObject(entity, entityId, AcDb::kForRead), Acad::eOk);
+    const bool shown = entity->isImageShown();
+    entity->close();
+    return shown;
+  }
+
+  TempDir dir;
+  MrSIDImage image;
+  AcApDocument* document = nullptr;
+  AcDbDatabase* database = nullptr;
+  AcDbObjectId entityId;
+  AcGePoint3d origin{0, 0, 0};
+  AcGeVector3d u{kW, 0, 0}, v{0, kH, 0};
+  std::unique_ptr<DeepZoomRenderer> renderer;
+};
+
+TEST_F(Renderer, RequestsTheSnappedRegionAndTheOverviewThenShowsDetail) {
+  build();
+  view({101, 51, 300, 100}, 0.3, {101, 105, 401, 205});
+  EXPECT_EQ(renderer->regionKey(), (CacheKey{0.5, 100, 50, 302, 102}));
+  EXPECT_EQ(renderer->overviewRequest(), (CacheKey{1.0, 0, 0, kW, kH}));
+  EXPECT_EQ(renderer->composedWidth(), 91);  // ceil(0.3 x 302)
+  settle();
+  EXPECT_FALSE(renderer->isAwaitingTile());
+  EXPECT_TRUE(renderer->tileDrawable().isShown());
+  EXPECT_TRUE(renderer->wantsHostImageHidden());
+  EXPECT_TRUE(renderer->hostVisibilityPending());
+
+  renderer->applyHostImageVisibility();
+  EXPECT_FALSE(entityShowsImage());
+  EXPECT_FALSE(renderer->hostVisibilityPending());
+  EXPECT_EQ(arx_test::documentLockDepth(document), 0);
+
+  // Destruction shows the host image again.
+  renderer.reset();
+  EXPECT_TRUE(entityShowsImage());
+  EXPECT_TRUE(arx_host::transients().empty());
+}
+
+TEST_F(Renderer, DrawsTheDetailAtItsPlaceOverTheOverview) {
+  build();
+  view({128, 64, 128, 64}, 1.0, {128, 128, 256, 192});
+  settle();
+  std::vector<arx_host::DrawnPicture> drawn;
+  std::vector<std::pair<int, int>> sizes;
+  arx_host::drawTransients(0, [&](const arx_host::DrawnPicture& p) {
+    drawn.push_back(p);
+    sizes.emplace_back(p.image->width(), p.image->height());
+  });
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(sizes[0], std::make_pair(kW, kH));  // overview first, the whole image
+  EXPECT_EQ(drawn[0].position, (AcGePoint3d{0, 0, 0}));
+  EXPECT_EQ(sizes[1], std::make_pair(128, 64));  // then the region
+  EXPECT_EQ(drawn[1].position, (AcGePoint3d{128, 128, 0}));  // rows 64..127 are V 128..192
+  EXPECT_EQ(drawn[1].u, (AcGeVector3d{128, 0, 0}));
+  EXPECT_EQ(drawn[1].transparency, AcGiGeometry::kTransparencyOff);
+}
+
+TEST_F(Renderer, ShowsNoDetailWhereTheHostCopyIsAsFine) {
+  build();
+  viewWhole(0.1);  // the host copy has 0.125 pixels per source pixel
+  settle();
+  EXPECT_DOUBLE_EQ(renderer->hostResolution(), 0.125);
+  EXPECT_FALSE(renderer->tileDrawable().isShown());
+  EXPECT_FALSE(renderer->wantsHostImageHidden());
+  viewWhole(0.125);
+  settle();
+  EXPECT_TRUE(renderer->tileDrawable().isShown());
+}
+
+TEST_F(Renderer, AViewMissingTheImageChangesNothing) {
+  build();
+  viewWhole(0.5);
+  settle();
+  const CacheKey before = renderer->regionKey();
+  view({600, 0, 10, 10}, 0.5, {600, 0, 610, 10});
+  EXPECT_EQ(renderer->regionKey(), before);
+  EXPECT_TRUE(renderer->tileDrawable().isShown());
+}
+
+TEST_F(Renderer, GivesUpARegionAfterThreeFailuresAndRetriesThreeRounds) {
+  std::atomic<int> calls{0};
+  build([&](const CacheKey&, std::uint64_t&, std::int32_t&, std::int32_t&) -> std::unique_ptr<std::uint8_t[]> {
+    ++calls;
+    return nullptr;
+  });
+  viewWhole(0.5);
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i < 2000 && renderer->isAwaitingTile(); ++i) {
+      renderer->poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(renderer->hasGivenUpRegion());
+    EXPECT_EQ(renderer->retryFailed(), round < 3) << "round " << round;
+  }
+  EXPECT_FALSE(renderer->tileDrawable().isShown());
+  // A new view starts the rounds again.
+  view({0, 0, 100, 100}, 0.5, {0, 156, 100, 256});
+  EXPECT_TRUE(renderer->isAwaitingTile());
+}
+
+TEST_F(Renderer, DeepZoomIntoOnePixelComposesNoMoreThanTheScreenShows) {
+  build();
+  // 10000 screen pixels a source pixel on a 1600 x 900 screen: the view
+  // shows 0.16 x 0.09 of pixel (200, 100).
+  const double w = 1600.0 / 10000, h = 900.0 / 10000;
+  view({200, 100, 1, 1}, 10000, {200.4, 155.4, 200.4 + w, 155.4 + h});
+  EXPECT_NEAR(renderer->composedWidth(), 1664, 1);  // the screen and a margin, not 10000
+  EXPECT_NEAR(renderer->composedHeight(), 964, 1);
+  settle();
+  EXPECT_FALSE(renderer->isAwaitingTile());
+  EXPECT_TRUE(renderer->tileDrawable().isShown());
+  EXPECT_TRUE(renderer->wantsHostImageHidden());
+}
+
+TEST_F(Renderer, ALockedOrErasedEntityKeepsOrEndsTheWish) {
+  build();
+  viewWhole(0.5);
+  settle();
+  ASSERT_TRUE(renderer->hostVisibilityPending());
+  arx_test::refuseDocumentLocks(1);
+  renderer->applyHostImageVisibility();
+  EXPECT_TRUE(renderer->hostVisibilityPending());  // tried again later
+  EXPECT_TRUE(entityShowsImage());
+
+  // A wish that can never be applied is given up, so the timer rests.
+  arx_test::refuseDocumentLocks(-1);
+  for (int i = 0; i < 30 && renderer->hostVisibilityPending(); ++i) renderer->applyHostImageVisibility();
+  EXPECT_FALSE(renderer->hostVisibilityPending());
+  arx_test::refuseDocumentLocks(0);
+
+  viewWhole(0.5);  // the tile is cached: shown again at once, and the wish with it
+  ASSERT_TRUE(renderer->hostVisibilityPending());
+  AcDbRasterImage* entity = nullptr;
+  ASSERT_EQ(acdbOpenObject(entity, entityId, AcDb::kForWrite), Acad::eOk);
+  entity->erase();
+  entity->close();
+  renderer->applyHostImageVisibility();
+  EXPECT_FALSE(renderer->hostVisibilityPending());  // gone: nothing is left to do
+}
+
+TEST_F(Renderer, ShowingForAPlotKeepsTheWish) {
+  build();
+  renderer->showHostImageNow();  // not hidden: nothing happens
+  EXPECT_TRUE(arx_test::showImageCalls().empty());
+  viewWhole(0.5);
+  settle();
+  renderer->applyHostImageVisibility();
+  ASSERT_FALSE(entityShowsImage());
+  renderer->showHostImageNow();
+  EXPECT_TRUE(entityShowsImage());
+  EXPECT_TRUE(renderer->hostVisibilityPending());
+}
+
+TEST_F(Renderer, ADetachedRendererNeverTouchesTheEntity) {
+  build();
+  viewWhole(0.5);
+  settle();
+  renderer->applyHostImageVisibility();
+  arx_test::clearShowImageCalls();
+  renderer->detachEntity();
+  EXPECT_FALSE(renderer->hostVisibilityPending());
+  renderer->hide();
+  renderer->applyHostImageVisibility();
+  renderer.reset();
+  EXPECT_TRUE(arx_test::showImageCalls().empty());
+}
+
+// Panning away from the detail tile before the new one arrives: a drawn
+// overview keeps the host image covered, but under fade it is not drawn.
+class RendererUnderFade : public Renderer, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RendererUnderFade, TheOverviewCoversOnlyWhereItIsDrawn) {
+  const int fade = GetParam();
+  AcDbRasterImage* entity = nullptr;
+  ASSERT_EQ(acdbOpenObject(entity, entityId, AcDb::kForWrite), Acad::eOk);
+  entity->setFade(static_cast<Adesk::Int8>(fade));
+  entity->close();
+  // The second region's decode waits until the test has looked.
+  std::atomic<bool> release{false};
+  TileDecodeFn decode = regionTileDecoder(image);
+  build([&](const CacheKey& key, std::uint64_t& bytes, std::int32_t& w, std::int32_t& h) {
+    while (key.x == 384 && !release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return decode(key, bytes, w, h);
+  });
+  view({0, 0, 128, 64}, 1.0, {0, 192, 128, 256});
+  settle();
+  ASSERT_TRUE(renderer->isOverviewDelivered());
+  ASSERT_TRUE(renderer->wantsHostImageHidden());
+  view({384, 192, 128, 64}, 1.0, {384, 0, 512, 64});
+  EXPECT_EQ(renderer->wantsHostImageHidden(), fade == 0);
+  release = true;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fades, RendererUnderFade, ::testing::Values(0, 30),
+                         [](const auto& info) { return info.param == 0 ? std::string("Opaque") : std::string("Faded"); });
+
+TEST_F(Renderer, ChangedAdjustmentsRecomposeAndRequestAgain) {
+  build();
+  viewWhole(0.5);
+  settle();
+  EXPECT_FALSE(renderer->refreshAdjustments());  // unchanged
+  renderer->setPendingAdjustments(70, 50, 0);
+  EXPECT_TRUE(renderer->refreshAdjustments());
+  settle();
+  EXPECT_TRUE(renderer->isOverviewDelivered());
+  EXPECT_FALSE(renderer->isAwaitingTile());
+}
+
+TEST_F(Renderer, AMovedImageLeavesNoPictureAtItsOldPlace) {
+  build();
+  viewWhole(0.5);
+  settle();
+  renderer->applyHostImageVisibility();
+  origin = {1000, 0, 0};
+  view({0, 0, kW, kH}, 0.5, {0, 0, kW, kH});
+  settle();
+  std::vector<AcGePoint3d> positions;
+  arx_host::drawTransients(0, [&](const arx_host::DrawnPicture& p) { positions.push_back(p.position); });
+  ASSERT_FALSE(positions.empty());
+  for (const AcGePoint3d& p : positions) EXPECT_EQ(p.x, 1000);
+}
+
+TEST_F(Renderer, WithoutATransientManagerTheHostImageStays) {
+  arx_test::setTransientManagerAvailable(false);
+  build();
+  viewWhole(0.5);
+  settle();
+  EXPECT_FALSE(renderer->tileDrawable().isShown());
+  EXPECT_FALSE(renderer->wantsHostImageHidden());
+  arx_test::setTransientManagerAvailable(true);
+  viewWhole(0.5);  // the next view tries again
+  EXPECT_TRUE(renderer->tileDrawable().isShown());
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// OrvelleTileDrawable against the host stand-in's transient manager: where it
+// registers, how it follows space switches, and what it draws.
+#include "arx/arx.h"
+#include "arx/host_documents.h"
+#include "arx/host_transients.h"
+#include "arx/host_views.h"
+#include "tile_fixtures.h"
+#include "tiles/tile_drawable.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Call = arx_test::TransientCall;
+
+// One host call as the tests compare them.
+struct SeenCall {
+  Call::Kind kind;
+  std::vector<int> viewports;
+  bool operator==(const SeenCall&) const = default;
+};
+void PrintTo(const SeenCall& c, std::ostream* os) {
+  *os << (c.kind == Call::kAdd ? "add" : c.kind == Call::kUpdate ? "update" : "erase") << " [";
+  for (int n : c.viewports) *os << n << " ";
+  *os << "]";
+}
+
+// A current drawing of its own and a clean transient manager. In the layout
+// "Sheet" two floating viewports (numbers 2 and 3) sit beside its own
+// paper-space viewport. Thread-safety: one test thread.
+class TileDrawableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    arx_test::resetTransients();
+    database = arx_host::createDocument(std::make_unique<AcDbDatabase>())->database();
+  }
+  void TearDown() override {
+    drawable.reset();
+    arx_host::closeAllDocuments();
+    arx_test::resetTransients();
+  }
+  void enterSheet() {
+    ASSERT_EQ(arx_host::setLayout(database, L"Sheet", true), Acad::eOk);
+    AcDbObjectId id;
+    ASSERT_EQ(arx_host::addFloatingViewport(database, {10, 10}, {50, 40}, id), Acad::eOk);
+    ASSERT_EQ(arx_host::addFloatingViewport(database, {60, 10}, {100, 40}, id), Acad::eOk);
+  }
+  // The manager's calls for the drawable since the last look, then forgets them.
+  std::vector<SeenCall> calls() {
+    std::vector<SeenCall> seen;
+    for (const Call& call : arx_test::transientCalls())
+      if (call.drawable == drawable.get()) seen.push_back({call.kind, call.viewports});
+    arx_test::clearTransientCalls();
+    return seen;
+  }
+  std::vector<int> viewportsShowing() {
+    std::vector<int> shown;
+    for (const auto& entry : arx_host::transients())
+      if (entry.drawable == drawable.get())
+        for (int n = 1; n <= 4; ++n)
+          if (arx_host::showsIn(entry, n)) shown.push_back(n);
+    return shown;
+  }
+
+  AcDbDatabase* database = nullptr;                                     // the current drawing, owned by the host
+  std::unique_ptr<OrvelleTileDrawable> drawable = std::make_unique<OrvelleTileDrawable>();  // under test
+};
+
+TEST_F(TileDrawableTest, ShowTwiceAddsOnceThenUpdates) {
+  EXPECT_FALSE(drawable->isShown());
+  ASSERT_TRUE(drawable->show());
+  ASSERT_TRUE(drawable->show());
+  EXPECT_EQ(calls(), (std::vector<SeenCall>{{Call::kAdd, {}}, {Call::kUpdate, {}}}));
+  EXPECT_TRUE(drawable->isShown());
+  EXPECT_EQ(drawable->viewportCount(), 0);
+  EXPECT_EQ(viewportsShowing(), (std::vector<int>{2, 3, 4})) << "every model viewport";
+}
+
+TEST_F(TileDrawableTest, SwitchingSpacesErasesWithTheOldListAndAddsWithTheNew) {
+  ASSERT_TRUE(drawable->show());
+  enterSheet();
+  calls();
+  ASSERT_TRUE(drawable->show());
+  EXPECT_EQ(calls(), (std::vector<SeenCall>{{Call::kErase, {}}, {Call::kAdd, {2, 3}}}));
+  EXPECT_EQ(drawable->viewportCount(), 2);
+  EXPECT_EQ(viewportsShowing(), (std::vector<int>{2, 3})) << "the floating viewports, not the sheet";
+  ASSERT_TRUE(drawable->show());
+  EXPECT_EQ(calls(), (std::vector<SeenCall>{{Call::kUpdate, {2, 3}}}));
+
+  // Inside a floating viewport the list is empty again.
+  ASSERT_EQ(arx_host::setModelSpaceViewport(database), Acad::eOk);
+  ASSERT_TRUE(drawable->show());
+  EXPECT_EQ(calls(), (std::vector<SeenCall>{{Call::kErase, {2, 3}}, {Call::kAdd, {}}}));
+
+  ASSERT_EQ(arx_host::setPaperSpace(database), Acad::eOk);
+  ASSERT_TRUE(drawable->show());
+  ASSERT_EQ(arx_host::setModel(database), Acad::eOk);
+  calls();
+  ASSERT_TRUE(drawable->show());
+  EXPECT_EQ(calls(), (std::vector<SeenCall>{{Call::kErase, {2, 3}}, {Call::kAdd, {}}}));
+  EXPECT_EQ(drawable->viewportCount(), 0);
+}
+
+TEST_F(TileDrawableTest, EraseCallsTheHostOnlyWhenShown) {
+  drawable->erase();
+  EXPECT_TRUE(calls().empty()) << "never shown: no host call";
+  enterSheet();
+  ASSERT_TRUE(drawable->show());
+  calls();
+  drawable->erase();
+  EXPECT_EQ(calls(), (std::vector<SeenCall>{{Call::kErase, {2, 3}}}));
+  EXPECT_FALSE(drawable->isShown());
+  EXPECT_TRUE(viewportsShowing().empty());
+  drawable->erase();
+  EXPECT_TRUE(calls().empty());
+
+  // Without a manager the drawable still counts as erased.
+  ASSERT_TRUE(drawable->show());
+  arx_test::setTransientManagerAvailable(false);
+  calls();
+  drawable->erase();
+  EXPECT_FALSE(drawable->isShown());
+  EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(TileDrawableTest, ShowFailsWithoutAManagerOrWhenRefusedAndTriesAgainLater) {
+  arx_test::setTransientManagerAvailable(false);
+  EXPECT_FALSE(drawable->show());
+  EXPECT_FALSE(drawable->isShown());
+  arx_test::setTransientManagerAvailable(true);
+  arx_test::refuseTransients(1);
+  EXPECT_FALSE(drawable->show());
+  EXPECT_FALSE(drawable->isShown());
+  EXPECT_TRUE(drawable->show());
+  EXPECT_TRUE(drawable->isShown());
+}
+
+TEST_F(TileDrawableTest, DestroyingAShownDrawableTakesItOutOfTheHost) {
+  enterSheet();
+  ASSERT_TRUE(drawable->show());
+  OrvelleTileDrawable* gone = drawable.get();
+  drawable.reset();
+  for (const auto& entry : arx_host::transients()) EXPECT_NE(entry.drawable, gone);
+}
+
+TEST_F(TileDrawableTest, IsANonPlottableViewDependentGeometryDrawable) {
+  AcGiDrawableTraits traits;
+  EXPECT_EQ(drawable->setAttributes(&traits), 0x4800u);
+  EXPECT_FALSE(drawable->isPersistent());
+  EXPECT_TRUE(drawable->id().isNull());
+  EXPECT_EQ(drawable->drawableType(), AcGiDrawable::kGeometry);
+  AcDbExtents extents;
+  EXPECT_FALSE(drawable->bounds(extents));
+  EXPECT_TRUE(drawable->isKindOf(AcGiDrawable::desc()));
+}
+
+// ---- drawing ----
+
+struct DrawCase {
+  std::string name;
+  int detailFade;    // -1: no detail
+  int overviewFade;  // -1: no overview
+  std::vector<std::string> drawn;  // "detail" / "overview" with "8bit" or "off", in order
+};
+void PrintTo(const DrawCase& c, std::ostream* os) { *os << c.name; }
+
+class TileDrawing : public ::testing::TestWithParam<DrawCase> {};
+
+std::vector<std::string> drawnBy(OrvelleTileDrawable& drawable) {
+  std::vector<std::string> drawn;
+  arx_host::drawDrawable(&drawable, 2, [&](const arx_host::DrawnPicture& picture) {
+    // The detail lies at x = 10, the overview at x = 0 (see below).
+    std::string which = picture.position.x == 10 ? "detail" : "overview";
+    drawn.push_back(which + (picture.transparency == AcGiGeometry::kTransparency8Bit ? " 8bit"
+                             : picture.transparency == AcGiGeometry::kTransparencyOff ? " off"
+                                                                                      : " other"));
+  });
+  return drawn;
+}
+
+TEST_P(TileDrawing, DrawsOverviewThenDetailAndOnlyTheDetailUnderFade) {
+  const DrawCase& c = GetParam();
+  OrvelleTileDrawable drawable;
+  if (c.overviewFade >= 0) drawable.setOverviewTile(tilefix::tile(4, 2, {0, 0, 255, 255}, c.overviewFade, {0, 0, 0}));
+  if (c.detailFade >= 0) drawable.setDetailTile(tilefix::tile(2, 2, {255, 0, 0, 255}, c.detailFade, {10, 0, 0}));
+  EXPECT_EQ(drawnBy(drawable), c.drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TileDrawing,
+    ::testing::Values(DrawCase{"FadedDetailHidesTheOverview", 30, 0, {"detail 8bit"}},
+                      DrawCase{"OpaqueDetailOverOverview", 0, 0, {"overview off", "detail off"}},
+                      DrawCase{"OpaqueDetailOverFadedOverview", 0, 20, {"overview 8bit", "detail off"}},
+                      DrawCase{"OverviewAlone", -1, 0, {"overview off"}},
+                      DrawCase{"FadedOverviewAlone", -1, 40, {"overview 8bit"}},
+                      DrawCase{"FadedDetailAlone", 30, -1, {"detail 8bit"}},
+                      DrawCase{"NoPictures", -1, -1, {}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(TileDrawingPictures, HandsTheHostThePicturesPixelsAndPlacement) {
+  OrvelleTileDrawable drawable;
+  auto detail = tilefix::tile(3, 2, {1, 2, 3, 4}, 0, {10, 20, 0});
+  const std::uint8_t* pixels = detail->pixels.data();
+  drawable.setDetailTile(detail);
+  int pictures = 0;
+  arx_host::drawDrawable(&drawable, 2, [&](const arx_host::DrawnPicture& picture) {
+    ++pictures;
+    EXPECT_EQ(picture.image->width(), 3u);
+    EXPECT_EQ(picture.image->height(), 2u);
+    EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(picture.image->image()), pixels) << "no copy";
+    EXPECT_EQ(picture.position, AcGePoint3d(10, 20, 0));
+    EXPECT_EQ(picture.u, AcGeVector3d(30, 0, 0));
+    EXPECT_EQ(picture.v, AcGeVector3d(0, 20, 0));
+  });
+  EXPECT_EQ(pictures, 1);
+}
+
+TEST(TileDrawingPictures, UnusableDescriptorsKeepThePreviousPicture) {
+  OrvelleTileDrawable drawable;
+  drawable.setDetailTile(tilefix::tile(2, 2, {255, 0, 0, 255}, 0, {10, 0, 0}));
+  auto shortPixels = tilefix::tile(2, 2, {0, 255, 0, 255}, 0, {10, 0, 0});
+  const_cast<OrvelleTileDescriptor&>(*shortPixels).pixels.pop_back();
+  auto noWidth = tilefix::tile(2, 2, {0, 255, 0, 255}, 0, {10, 0, 0});
+  const_cast<OrvelleTileDescriptor&>(*noWidth).width = 0;
+  auto negativeHeight = tilefix::tile(2, 2, {0, 255, 0, 255}, 0, {10, 0, 0});
+  const_cast<OrvelleTileDescriptor&>(*negativeHeight).height = -2;
+  for (auto& bad : {shortPixels, noWidth, negativeHeight, std::shared_ptr<const OrvelleTileDescriptor>()}) {
+    drawable.setDetailTile(bad);
+    drawable.setOverviewTile(bad);
+  }
+  std::vector<int> blues;
+  arx_host::drawDrawable(&drawable, 2, [&](const arx_host::DrawnPicture& picture) {
+    blues.push_back(picture.image->image()[0].blue());
+  });
+  EXPECT_EQ(blues, std::vector<int>{255}) << "the first detail stays, no overview appears";
+}
+
+TEST(TileDrawingPictures, NullWorldDrawDrawsNothingAndSucceeds) {
+  OrvelleTileDrawable drawable;
+  EXPECT_TRUE(drawable.subWorldDraw(nullptr));
+  drawable.setDetailTile(tilefix::tile(1, 1, {1, 1, 1, 255}, 0, {0, 0, 0}));
+  EXPECT_TRUE(drawable.subWorldDraw(nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// Pictures for the drawable tests: one colour throughout, ten drawing units a pixel.
+#pragma once
+
+#include "tiles/tile_descriptor.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace tilefix {
+
+// A width x height picture of one B, G, R, A colour with its lower-left
+// corner at `position`, ten drawing units a pixel.
+inline std::shared_ptr<const OrvelleTileDescriptor> tile(std::int32_t width, std::int32_t height,
+                                                         std::array<std::uint8_t, 4> bgra, std::int32_t fade,
+                                                         AcGePoint3d position) {
+  auto made = std::make_shared<OrvelleTileDescriptor>();
+  made->width = width;
+  made->height = height;
+  for (std::int32_t i = 0; i < width * height; ++i) made->pixels.insert(made->pixels.end(), bgra.begin(), bgra.end());
+  made->position = position;
+  made->u = AcGeVector3d(10.0 * width, 0, 0);
+  made->v = AcGeVector3d(0, 10.0 * height, 0);
+  made->fade = fade;
+  return made;
+}
+
+}  // namespace tilefix
