@@ -9,9 +9,14 @@
 #include "codec/format_codec.h"
 #include "os/library.h"
 #include "plugin/commands.h"
+#include "plugin/host_scope.h"
 #include "plugin/module_folder.h"
 #include "session/document_reactor.h"
 #include "session/restore_sessions.h"
+#include "session/session_registry.h"
+
+#include <algorithm>
+#include <vector>
 
 bool setupDone = false;
 std::unique_ptr<MrSIDFormatCodec> formatCodec;
@@ -76,6 +81,22 @@ void unregisterDocReactor() {
   clearRepairedDefinitions();
 }
 
+// Drops every session under write locks of their drawings, so that the
+// adjust reactor can be taken off their entities.
+void clearSessions() {
+  std::vector<std::unique_ptr<DocumentLock>> locks;
+  if (AcApDocManager* documents = acDocManagerPtr()) {
+    std::vector<AcApDocument*> locked;
+    SessionRegistry::instance().forEachSession([&](DeepZoomSession& session) {
+      AcApDocument* document = documents->document(session.entityId.database());
+      if (document == nullptr || std::find(locked.begin(), locked.end(), document) != locked.end()) return;
+      locked.push_back(document);
+      locks.push_back(std::make_unique<DocumentLock>(document, AcAp::kWrite));
+    });
+  }
+  SessionRegistry::instance().clearAll();
+}
+
 void unregisterFormatCodec() {
   if (!formatCodec) return;
   if (AdHostImageAppServices* services = getAdHostImageAppServices()) services->unregisterFormatCodec(*formatCodec);
@@ -119,7 +140,9 @@ void unloadApplication() {
   unregisterFormatCodec();
   unregisterDocReactor();
   setupDone = false;
-  // Then the plot reactor, temporary plot images, deep-zoom sessions and the
-  // plot state are removed here, and last the editor reactor, as those parts
-  // join the plug-in.
+  // Then the plot reactor and temporary plot images are removed here as they
+  // join the plug-in. No session may outlive the library: their renderers'
+  // threads run its code.
+  clearSessions();
+  // Then the plot state is reset, and last the editor reactor removed.
 }
