@@ -5,6 +5,8 @@
 #include "arx/host_drawing_file.h"
 #include "arx/raster_image_def.h"
 #include "plugin_host.h"
+#include "session/document_reactor.h"
+#include "session/session_registry.h"
 #include "session/sid_path.h"
 #include "sid_fixture.h"
 
@@ -32,6 +34,40 @@ TEST(SidPath, ActiveNameFirstThenSourceName) {
   EXPECT_STREQ(definitionPath(L"", L"/b.sid"), L"/b.sid");
   EXPECT_STREQ(definitionPath(nullptr, L"/b.sid"), L"/b.sid");
   EXPECT_EQ(definitionPath(nullptr, nullptr), nullptr);
+}
+
+// The reactor linked into this program, with the registry of this program.
+TEST(DocumentDestroyed, DropsTheSessionsOfThatDrawingOnly) {
+  arx_test::setCommandLineEcho(false);
+  testsupport::TempDir dir;
+  const std::wstring sid = testsupport::writePatternSid(dir, "a.sid", 32, 16, 3);
+  auto imageIn = [](AcApDocument* document) {
+    AcDbBlockTableRecord* space = nullptr;
+    EXPECT_EQ(acdbOpenObject(space, document->database()->modelSpaceId(), AcDb::kForWrite), Acad::eOk);
+    auto* image = new AcDbRasterImage();
+    AcDbObjectId id;
+    EXPECT_EQ(space->appendAcDbEntity(id, image), Acad::eOk);
+    image->close();
+    space->close();
+    return id;
+  };
+  AcApDocument* closing = arx_host::createDocument(std::make_unique<AcDbDatabase>());
+  AcApDocument* staying = arx_host::createDocument(std::make_unique<AcDbDatabase>());
+  const AcDbObjectId closingImage = imageIn(closing), stayingImage = imageIn(staying);
+  SessionRegistry& registry = SessionRegistry::instance();
+  const AcGeVector3d u(32, 0, 0), v(0, 16, 0);
+  ASSERT_TRUE(registry.registerSession(closingImage, sid, AcGePoint3d::kOrigin, u, v));
+  ASSERT_TRUE(registry.registerSession(stayingImage, sid, AcGePoint3d::kOrigin, u, v));
+
+  MrSIDDocReactor reactor;
+  reactor.documentToBeDestroyed(nullptr);
+  EXPECT_TRUE(registry.hasSession(closingImage));
+  reactor.documentToBeDestroyed(closing);
+  EXPECT_FALSE(registry.hasSession(closingImage));
+  EXPECT_TRUE(registry.hasSession(stayingImage));
+
+  registry.clearAll();
+  arx_host::closeAllDocuments();
 }
 
 class DocumentActivation : public testsupport::PluginHost {
