@@ -10,7 +10,6 @@
 #include "session/model_space.h"
 
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <vector>
 
