@@ -61,4 +61,13 @@ std::wstring restAfterWords(const std::wstring& line, std::size_t skipWords) {
   return line.substr(i, end - i);
 }
 
+std::optional<QuotedPath> quotedPath(const std::wstring& text) {
+  if (text.empty() || text[0] != L'"') return std::nullopt;
+  const std::size_t close = text.find(L'"', 1);
+  if (close == std::wstring::npos) return std::nullopt;
+  const std::wstring rest = text.substr(close + 1);
+  if (!rest.empty() && !std::iswspace(static_cast<wint_t>(rest[0]))) return std::nullopt;  // "a"b is no path
+  return QuotedPath{text.substr(1, close - 1), splitWords(rest)};
+}
+
 }  // namespace host

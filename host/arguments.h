@@ -23,4 +23,14 @@ std::optional<AcGePoint2d> parsePoint(const std::wstring& word);
 // (for paths that contain blanks).
 std::wstring restAfterWords(const std::wstring& line, std::size_t skipWords);
 
+// A path given in double quotes, as the CAD command line takes one: the text
+// between the quotes exactly (runs of blanks kept), and the words after the
+// closing quote. Null when `text` does not begin with a quote or the quote
+// is never closed.
+struct QuotedPath {
+  std::wstring path;                // between the quotes
+  std::vector<std::wstring> after;  // the words after the closing quote
+};
+std::optional<QuotedPath> quotedPath(const std::wstring& text);
+
 }  // namespace host

@@ -1,8 +1,9 @@
-// NEW, OPEN, SAVE, CLOSE, ARX and DIALOG.
+// NEW, OPEN, SAVE, CLOSE, DOCUMENT, ARX and DIALOG.
 #include "arguments.h"
 #include "arx/database.h"
 #include "arx/docman.h"
 #include "arx/host_applications.h"
+#include "arx/host_commands.h"
 #include "arx/host_documents.h"
 #include "arx/host_drawing_file.h"
 #include "os/dialog_answers.h"
@@ -52,9 +53,15 @@ void saveDrawing(const Invocation& invocation) {
   if (path.empty()) return command.cancel(L"SAVE needs a file name.");
   AcApDocument* document = Shell::requireDocument(L"SAVE");
   if (document == nullptr) return command.fail(L"Nothing saved.");
+  // The editor's save notifications surround the writing, as in the real program.
+  arx_host::notifyBeginSave(document->database(), path);
   std::wstring error;
-  if (!arx_host::saveDrawing(document->database(), path, error)) return command.fail(L"SAVE failed: " + error);
+  if (!arx_host::saveDrawing(document->database(), path, error)) {
+    arx_host::notifyAbortSave(document->database());
+    return command.fail(L"SAVE failed: " + error);
+  }
   arx_host::setDocumentFileName(document, path);
+  arx_host::notifySaveComplete(document->database(), path);
   Shell::say(L"Saved " + path + L".");
   command.ended();
 }
@@ -69,6 +76,40 @@ void closeDrawing(const Invocation& invocation) {
   command.ended();
   arx_host::closeDocument(document);
   Shell::say(L"Closed " + title + L".");
+}
+
+std::wstring upperText(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(towupper(static_cast<wint_t>(c)));
+  return text;
+}
+
+// A host directive, as when the user clicks another drawing's window: no
+// command runs. Without an argument it lists the open drawings, numbered
+// from 1 (oldest first), the current one marked. With a number or a title
+// it makes that drawing current, with the document manager's
+// documentToBeDeactivated, documentToBeActivated, documentBecameCurrent
+// and documentActivated.
+void document(const Invocation& invocation) {
+  std::vector<AcApDocument*> open = arx_host::documents();
+  AcApDocument* current = acDocManagerPtr()->curDocument();
+  std::wstring wanted = restAfterWords(invocation.line, 1);
+  if (wanted.empty()) {
+    if (open.empty()) return Shell::say(L"No drawing is open.");
+    for (std::size_t i = 0; i < open.size(); ++i)
+      Shell::say(std::to_wstring(i + 1) + L" " + open[i]->docTitle() + (open[i] == current ? L" (current)" : L""));
+    return;
+  }
+  AcApDocument* chosen = nullptr;
+  if (auto number = parseInteger(wanted)) {
+    if (*number >= 1 && static_cast<std::size_t>(*number) <= open.size()) chosen = open[static_cast<std::size_t>(*number - 1)];
+  } else {
+    for (AcApDocument* candidate : open)
+      if (upperText(candidate->docTitle()) == upperText(wanted)) chosen = candidate;
+  }
+  if (chosen == nullptr) return Shell::say(L"DOCUMENT: no open drawing " + wanted + L".");
+  if (chosen == current) return Shell::say(std::wstring(chosen->docTitle()) + L" is already current.");
+  arx_host::activateDocument(chosen);
+  Shell::say(L"Current drawing " + std::wstring(chosen->docTitle()) + L".");
 }
 
 void arx(const Invocation& invocation) {
@@ -104,6 +145,7 @@ void dialog(const Invocation& invocation) {
 void addDocumentCommands(std::map<std::wstring, void (*)(const Invocation&)>& commands,
                          std::map<std::wstring, void (*)(const Invocation&)>& directives) {
   directives[L"DIALOG"] = dialog;
+  directives[L"DOCUMENT"] = document;
   commands[L"NEW"] = newDrawing;
   commands[L"OPEN"] = openDrawing;
   commands[L"SAVE"] = saveDrawing;

@@ -1,4 +1,4 @@
-// -IMAGEATTACH, IMAGEADJUST, IMAGEFRAME and ERASE.
+// -IMAGEATTACH, IMAGEADJUST, IMAGEFRAME, ERASE, and MOVE, ROTATE and SCALE of the last image.
 #include "arguments.h"
 #include "arx/database.h"
 #include "arx/dictionary.h"
@@ -11,7 +11,10 @@
 #include "arx/viewport.h"
 #include "shell.h"
 
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <numbers>
 
 namespace host {
 
@@ -53,9 +56,20 @@ void imageAttach(const Invocation& invocation) {
   AcDbDatabase* database = Shell::currentDatabase();
   if (database == nullptr) return command.fail(L"-IMAGEATTACH: no drawing is open.");
   // path [x,y] [scale]: the optional trailing words are read from the end.
+  // A path in double quotes is taken exactly, blanks and all.
+  const std::wstring usage = L"-IMAGEATTACH: expected a file, optionally a corner x,y and a scale > 0.";
   std::vector<std::wstring> words = invocation.words;
   std::optional<double> scale = 1.0;
   std::optional<AcGePoint2d> corner = AcGePoint2d(0, 0);
+  std::wstring path;
+  const std::wstring rest = restAfterWords(invocation.line, 1);
+  if (!rest.empty() && rest[0] == L'"') {
+    const std::optional<QuotedPath> quoted = quotedPath(rest);
+    if (!quoted || quoted->after.size() > 2) return command.cancel(usage);
+    path = quoted->path;
+    words = {words[0], L"\"\""};  // the path, then the words after it
+    words.insert(words.end(), quoted->after.begin(), quoted->after.end());
+  }
   std::size_t pathWords = words.size() - 1;
   if (pathWords >= 2 && parseNumber(words.back()) && parsePoint(words[words.size() - 2])) {
     scale = parseNumber(words.back());
@@ -65,10 +79,12 @@ void imageAttach(const Invocation& invocation) {
     corner = parsePoint(words.back());
     pathWords -= 1;
   }
-  std::wstring path;
-  for (std::size_t i = 1; i <= pathWords; ++i) path += (i > 1 ? L" " : L"") + words[i];
-  if (path.empty() || !(*scale > 0))
-    return command.cancel(L"-IMAGEATTACH: expected a file, optionally a corner x,y and a scale > 0.");
+  if (rest.empty() || rest[0] != L'"') {
+    for (std::size_t i = 1; i <= pathWords; ++i) path += (i > 1 ? L" " : L"") + words[i];
+  } else if (pathWords != 1) {
+    return command.cancel(usage);  // words after the quoted path that are no corner and scale
+  }
+  if (path.empty() || !(*scale > 0)) return command.cancel(usage);
 
   // The host's image classes live in the raster image module.
   auto* linker = AcRxObject::cast<AcRxDynamicLinker>(acrxSysRegistry()->at(L"DynamicLinker"));
@@ -193,6 +209,90 @@ void erase(const Invocation& invocation) {
   command.ended();
 }
 
+bool isLastWord(const std::wstring& word) {
+  return word == L"LAST" || word == L"last" || word == L"L" || word == L"l";
+}
+
+// A new placement of an image: origin, u and v in, changed in place.
+using Reorientation = std::function<void(AcGePoint3d& origin, AcGeVector3d& u, AcGeVector3d& v)>;
+
+// Changes the orientation of the current space's last raster image. The
+// image is closed changed, so its reactors hear `modified`.
+void reorientLastImage(const wchar_t* name, const Invocation& invocation, const wchar_t* usage,
+                       const std::function<bool(const std::vector<std::wstring>&, Reorientation&)>& parse) {
+  BuiltinCommand command(name, true);
+  AcDbDatabase* database = Shell::currentDatabase();
+  if (database == nullptr) return command.fail(std::wstring(name) + L": no drawing is open.");
+  Reorientation change;
+  if (invocation.words.size() < 2 || !isLastWord(invocation.words[1]) || !parse(invocation.words, change))
+    return command.cancel(usage);
+  AcDbObjectId last = lastEntity(database, [](AcDbEntity* e) { return e->isKindOf(AcDbRasterImage::desc()); });
+  AcDbRasterImage* image = nullptr;
+  if (last.isNull() || acdbOpenObject(image, last, AcDb::kForWrite) != Acad::eOk)
+    return command.cancel(std::wstring(name) + L": there is no image.");
+  AcGePoint3d origin;
+  AcGeVector3d u, v;
+  image->getOrientation(origin, u, v);
+  change(origin, u, v);
+  bool placed = image->setOrientation(origin, u, v);
+  image->close();
+  if (!placed) return command.fail(std::wstring(name) + L": the image cannot be placed so.");
+  Shell::say(L"1 found.");
+  command.ended();
+}
+
+// MOVE LAST dx,dy
+void move(const Invocation& invocation) {
+  reorientLastImage(L"MOVE", invocation, L"MOVE: expected LAST and a displacement dx,dy.",
+                    [](const std::vector<std::wstring>& w, Reorientation& change) {
+                      auto shift = w.size() == 3 ? parsePoint(w[2]) : std::nullopt;
+                      if (!shift) return false;
+                      change = [d = *shift](AcGePoint3d& origin, AcGeVector3d&, AcGeVector3d&) {
+                        origin += AcGeVector3d(d.x, d.y, 0);
+                      };
+                      return true;
+                    });
+}
+
+// ROTATE LAST x,y angle: counter-clockwise by `angle` degrees about x,y.
+void rotate(const Invocation& invocation) {
+  reorientLastImage(L"ROTATE", invocation, L"ROTATE: expected LAST, a base point x,y and an angle in degrees.",
+                    [](const std::vector<std::wstring>& w, Reorientation& change) {
+                      auto base = w.size() == 4 ? parsePoint(w[2]) : std::nullopt;
+                      auto degrees = w.size() == 4 ? parseNumber(w[3]) : std::nullopt;
+                      if (!base || !degrees) return false;
+                      const double radians = *degrees * std::numbers::pi / 180;
+                      const double c = std::cos(radians), s = std::sin(radians);
+                      auto turn = [c, s](const AcGeVector3d& a) {
+                        return AcGeVector3d(a.x * c - a.y * s, a.x * s + a.y * c, a.z);
+                      };
+                      change = [b = *base, turn](AcGePoint3d& origin, AcGeVector3d& u, AcGeVector3d& v) {
+                        const AcGePoint3d center(b.x, b.y, origin.z);
+                        origin = center + turn(origin - center);
+                        u = turn(u);
+                        v = turn(v);
+                      };
+                      return true;
+                    });
+}
+
+// SCALE LAST x,y factor: about x,y by factor > 0.
+void scale(const Invocation& invocation) {
+  reorientLastImage(L"SCALE", invocation, L"SCALE: expected LAST, a base point x,y and a factor > 0.",
+                    [](const std::vector<std::wstring>& w, Reorientation& change) {
+                      auto base = w.size() == 4 ? parsePoint(w[2]) : std::nullopt;
+                      auto factor = w.size() == 4 ? parseNumber(w[3]) : std::nullopt;
+                      if (!base || !factor || !(*factor > 0)) return false;
+                      change = [b = *base, f = *factor](AcGePoint3d& origin, AcGeVector3d& u, AcGeVector3d& v) {
+                        const AcGePoint3d center(b.x, b.y, origin.z);
+                        origin = center + (origin - center) * f;
+                        u = u * f;
+                        v = v * f;
+                      };
+                      return true;
+                    });
+}
+
 }  // namespace
 
 void addImageCommands(std::map<std::wstring, void (*)(const Invocation&)>& commands) {
@@ -200,6 +300,9 @@ void addImageCommands(std::map<std::wstring, void (*)(const Invocation&)>& comma
   commands[L"IMAGEADJUST"] = imageAdjust;
   commands[L"IMAGEFRAME"] = imageFrame;
   commands[L"ERASE"] = erase;
+  commands[L"MOVE"] = move;
+  commands[L"ROTATE"] = rotate;
+  commands[L"SCALE"] = scale;
 }
 
 }  // namespace host

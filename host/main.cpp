@@ -9,6 +9,7 @@
 #include "arx/host_views.h"
 #include "os/library.h"
 #include "os/test_clock.h"
+#include "render/plot_page.h"
 #include "shell.h"
 
 #include <cstdio>
@@ -36,6 +37,12 @@ int main(int argc, char** argv) {
       char extra = 0;
       if (std::sscanf(argv[++i], "%dx%d%c", &width, &height, &extra) != 2 || width <= 0 || height <= 0)
         return usage();
+      // The screen is drawn as a page is plotted, within the same bound.
+      if (width > render::kMaxPageSide || height > render::kMaxPageSide) {
+        std::fprintf(stderr, "veltrane-host: --screen is at most %d x %d pixels\n", render::kMaxPageSide,
+                     render::kMaxPageSide);
+        return 2;
+      }
       arx_host::setScreenSize({width, height});
     } else if (argument == "--virtual-clock") {
       // Time passes only in WAIT and in interactive steps: runs are repeatable.

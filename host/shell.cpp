@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <new>
 
 namespace host {
 
@@ -40,12 +41,17 @@ void Shell::runLine(const std::wstring& line) {
   std::wstring& name = invocation.words[0];
   for (wchar_t& c : name) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
   acutPrintf(L"\nCommand: %s", restAfterWords(line, 0).c_str());
-  if (auto directive = m_directives.find(name); directive != m_directives.end()) {
-    directive->second(invocation);
-  } else if (auto command = m_commands.find(name); command != m_commands.end()) {
-    command->second(invocation);
-  } else if (arx_host::runRegisteredCommand(name) == arx_host::RunResult::NotFound) {
-    say(L"Unknown command \"" + name + L"\".");
+  // A command that runs out of memory ends alone; the script goes on.
+  try {
+    if (auto directive = m_directives.find(name); directive != m_directives.end()) {
+      directive->second(invocation);
+    } else if (auto command = m_commands.find(name); command != m_commands.end()) {
+      command->second(invocation);
+    } else if (arx_host::runRegisteredCommand(name) == arx_host::RunResult::NotFound) {
+      say(L"Unknown command \"" + name + L"\".");
+    }
+  } catch (const std::bad_alloc&) {
+    say(name + L": not enough memory.");
   }
   os_host::pumpMessages();
 }

@@ -1,5 +1,7 @@
 // Streaming a whole 16384 x 16384 frame through the row iterator, as the
-// host's image loading does, against one readRegion of the same frame.
+// host's image loading does, against one readRegion of the same frame; and
+// the same for a resampled view, whose strips decode in pieces and are
+// resampled to a frame smaller than its decoded pixels.
 #include "atil/row_buffer.h"
 #include "bench_image.h"
 #include "codec/format_codec.h"
@@ -7,6 +9,7 @@
 #include "ratio_main.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -14,6 +17,28 @@ namespace {
 void BM_RowIteratorFrame(benchmark::State& state) {
   MrSIDFormatCodec codec;
   const Atil::FileSpecifier spec(benchsupport::storedBenchImage().path().wstring());
+  auto file = codec.open(&spec);
+  if (!file) std::exit(1);
+  auto frame = file->frame(0);
+  auto rows = frame->rowIterator();
+  Atil::RowBuffer row(rows->rowSize());
+  for (auto _ : state) {
+    rows->rewind();
+    do rows->copyRow(&row);
+    while (rows->advance());
+    benchmark::DoNotOptimize(row.bytes());
+  }
+}
+
+// The whole bench image as a view at magnification 0.75 shown at 0.6: its
+// strips decode at full resolution and are resampled to 9830 x 9830.
+void BM_ResampledViewFrame(benchmark::State& state) {
+  const auto view = benchsupport::storedBenchImage().path().parent_path() / "resampled.sidv";
+  std::ofstream(view, std::ios::binary) << "MRSIDVIEW 2\n" << benchsupport::storedBenchImage().path().string() << "\n0 0 "
+                                        << benchsupport::kBenchImageSize << " " << benchsupport::kBenchImageSize
+                                        << " 0.75 0.6\n";
+  MrSIDFormatCodec codec;
+  const Atil::FileSpecifier spec(view.wstring());
   auto file = codec.open(&spec);
   if (!file) std::exit(1);
   auto frame = file->frame(0);
@@ -42,10 +67,13 @@ void BM_ReadRegionFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RowIteratorFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ResampledViewFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadRegionFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return benchsupport::runWithRatios(argc, argv, {{"BM_RowIteratorFrame/iterations:3", "BM_ReadRegionFrame/iterations:3"}});
+  return benchsupport::runWithRatios(argc, argv,
+                                     {{"BM_RowIteratorFrame/iterations:3", "BM_ReadRegionFrame/iterations:3"},
+                                      {"BM_ResampledViewFrame/iterations:3", "BM_ReadRegionFrame/iterations:3"}});
 }

@@ -6,6 +6,7 @@
 #include "codec/file_extension.h"
 #include "codec/read_image_file.h"
 #include "codec/view_file.h"
+#include "image/file_path.h"
 #include "image/mrsid_image.h"
 #include "os/library.h"
 
@@ -17,10 +18,6 @@
 namespace {
 
 constexpr unsigned char kMrSIDMagic[4] = {'m', 's', 'i', 'd'};
-
-struct FileClose {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // A file that cannot be read directly may still open through the decoder.
 bool opensAsMrSID(const std::wstring& path) {
@@ -77,11 +74,9 @@ std::int32_t MrSIDFormatCodec::recognise(const Atil::FileSpecifier& file, const 
     ViewFile view;
     return parseViewFile(path, view) ? Atil::kRecognised : Atil::kNotRecognised;
   }
-  unsigned char magic[4];
-  std::unique_ptr<std::FILE, FileClose> f(std::fopen(os::toUtf8(path).c_str(), "rb"));
-  if (f && std::fread(magic, 1, sizeof magic, f.get()) == sizeof magic)
-    return std::memcmp(magic, kMrSIDMagic, sizeof magic) == 0 ? Atil::kRecognised : Atil::kNotRecognised;
-  f.reset();
+  std::string magic;
+  if (readFileStart(path, sizeof kMrSIDMagic, magic) && magic.size() == sizeof kMrSIDMagic)
+    return std::memcmp(magic.data(), kMrSIDMagic, sizeof kMrSIDMagic) == 0 ? Atil::kRecognised : Atil::kNotRecognised;
   return opensAsMrSID(path) ? Atil::kRecognised : Atil::kNotRecognised;
 }
 

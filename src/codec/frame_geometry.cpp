@@ -1,5 +1,7 @@
 #include "codec/frame_geometry.h"
 
+#include "image/level_read.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +9,9 @@ FramePresentation imageFramePresentation(int32_t imageWidth, int32_t imageHeight
   const std::int64_t pixels = static_cast<std::int64_t>(imageWidth) * imageHeight;
   if (pixels <= kFramePixelBudget) return {imageWidth, imageHeight, 1.0};
   const double s = std::sqrt(static_cast<double>(kFramePixelBudget) / static_cast<double>(pixels));
-  const double mag = s >= 0.5 ? 0.5 : s >= 0.25 ? 0.25 : s >= 0.125 ? 0.125 : 0.0625;
+  // The largest power of two at or below s: the frame then holds at most
+  // width x height x s^2 = the budget.
+  const double mag = powerOfTwoAtOrBelow(s);
   return {std::max<int32_t>(1, static_cast<int32_t>(imageWidth * mag)),
           std::max<int32_t>(1, static_cast<int32_t>(imageHeight * mag)), mag};
 }

@@ -10,12 +10,15 @@ struct FramePresentation {
   double mag = 1.0;   // magnification the pixels are decoded at
 };
 
-// The host's copy of an image holds at most this many pixels, unless the
-// image needs more than a sixteen-fold reduction.
+// The host's copy of an image holds at most this many pixels.
 constexpr std::int64_t kFramePixelBudget = 268435456;  // 2^28
 
+// The coarsest overview magnification read through the decoder's own strips;
+// coarser frames are decoded at the pyramid's coarse levels (level_read.h).
+constexpr double kCoarsestStripMagnification = 1.0 / 16;
+
 // A whole image: full size within the budget, else the largest of the
-// overview magnifications 1/2, 1/4, 1/8 that fits, or 1/16.
+// overview magnifications 1/2, 1/4, 1/8, ... that fits.
 FramePresentation imageFramePresentation(int32_t imageWidth, int32_t imageHeight);
 
 // A view: its (clipped) rectangle scaled by the view's scale, at the view's magnification.

@@ -3,6 +3,8 @@
 #include "arx/acut_printf.h"
 #include "atil/row_buffer.h"
 #include "codec/rgba_resample.h"
+#include "codec/view_resampling.h"
+#include "image/level_read.h"
 #include "image/mrsid_image.h"
 
 #include <algorithm>
@@ -10,15 +12,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-
-namespace {
-
-// The coarsest magnification readRegion serves that is not coarser than `mag`.
-double finerRegionMagnification(double mag) {
-  return std::clamp(std::exp2(std::ceil(std::log2(mag))), kMinRegionMagnification, 1.0);
-}
-
-}  // namespace
 
 bool isRegionMagnification(double mag) {
   for (double m = 1.0; m >= kMinRegionMagnification; m /= 2)
@@ -42,7 +35,8 @@ MrSIDRowIterator::MrSIDRowIterator(const StripSource& source)
       // A view at a power of two shown at its own magnification comes out of
       // readRegion at the frame size; any other view would come out at the
       // wrong size and deliver nothing, so it is resampled instead.
-      m_resampleView(source.isView && !(isRegionMagnification(m_mag) && source.view.scale == m_mag)) {}
+      m_resampleView(source.isView && !(isRegionMagnification(m_mag) && source.view.scale == m_mag)),
+      m_resampleMag(resampleMagnification(m_mag, m_viewWidth, m_viewHeight, m_dispW, m_dispH)) {}
 
 MrSIDRowIterator::~MrSIDRowIterator() {
   delete[] m_stripBuffer;
@@ -200,50 +194,93 @@ std::uint8_t* MrSIDRowIterator::decodeStrip(int32_t row, int32_t rows, std::uint
     outH = rows;
     return result;
   }
+  if (m_mag < kCoarsestStripMagnification) return decodeCoarseStrip(row, rows, bytes, outW, outH);
   return m_image->readStripAtMag(row, rows, m_mag, &bytes, &m_stripBuffer, &m_stripBufferSize, m_dispW, m_dispH,
                                  &outW, &outH);
 }
 
+bool MrSIDRowIterator::reserveStripBuffer(std::uint64_t bytes) {
+  if (m_stripBuffer != nullptr && m_stripBufferSize >= bytes) return true;
+  if (bytes > std::numeric_limits<std::size_t>::max()) return false;
+  auto* grown = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes)];
+  if (grown == nullptr) return false;
+  delete[] m_stripBuffer;
+  m_stripBuffer = grown;
+  m_stripBufferSize = bytes;
+  return true;
+}
+
+bool MrSIDRowIterator::decodeBlock(std::int64_t col, std::int64_t width, std::int64_t firstRow,
+                                   std::int64_t rowCount, double mag, int32_t stripRows, DecodedBlock& block) {
+  if (rowCount < 1 || !(mag > 0) || mag > 1) return false;
+  const auto unit = static_cast<std::int64_t>(std::llround(1.0 / mag));  // source pixels per decoded pixel
+  // The decoder holds each band's samples twice (planes and its window) next
+  // to the RGBA pixels: a piece decodes about one strip's pixels, fewer for
+  // wide samples.
+  const std::int64_t sampleBytes = std::max<std::int64_t>(1, m_image->m_bitsPerSample / 8);
+  const std::int64_t expansion = std::max<std::int64_t>(1, (m_numBands * sampleBytes + 3) / 4);
+  const auto columns = static_cast<std::int64_t>(std::ceil(static_cast<double>(width) * mag)) + 1;
+  const std::int64_t piecePixels = static_cast<std::int64_t>(m_dispW) * stripRows / expansion;
+  const std::int64_t pieceRows = std::max<std::int64_t>(1, piecePixels / columns);
+
+  std::uint64_t rowBytes = 0;
+  for (std::int64_t done = 0; done < rowCount; done += pieceRows) {
+    const std::int64_t count = std::min(pieceRows, rowCount - done);
+    const std::int64_t top = (firstRow + done) * unit;
+    const LevelPixels piece = readRegionAtLevel(*m_image, col, top, width, count * unit, mag);
+    if (!piece.rgba || piece.mag != mag || piece.height != count || piece.sourceY != top) return false;
+    if (done == 0) {
+      block = {piece.width, static_cast<int32_t>(rowCount), piece.sourceX, top};
+      rowBytes = static_cast<std::uint64_t>(piece.width) * 4;
+      const std::uint64_t needed = rowBytes * static_cast<std::uint64_t>(rowCount);
+      if (m_decodeBuffer == nullptr || m_decodeBufferSize < needed) {
+        if (needed > std::numeric_limits<std::size_t>::max()) return false;
+        auto* grown = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(needed)];
+        if (grown == nullptr) return false;
+        delete[] m_decodeBuffer;
+        m_decodeBuffer = grown;
+        m_decodeBufferSize = needed;
+      }
+    } else if (piece.width != block.width || piece.sourceX != block.sourceX) {
+      return false;
+    }
+    std::memcpy(m_decodeBuffer + static_cast<std::size_t>(done) * rowBytes, piece.rgba.get(),
+                static_cast<std::size_t>(count) * rowBytes);
+  }
+  return true;
+}
+
 std::uint8_t* MrSIDRowIterator::decodeResampledViewStrip(int32_t row, int32_t rows, std::uint64_t& bytes,
                                                          int32_t& outW, int32_t& outH) {
-  // Full-resolution view rows behind the strip, with a margin of one decoded
-  // row on each side for the bilinear taps.
-  const double decodeMag = finerRegionMagnification(m_mag);
-  const double rowsPerFrameRow = static_cast<double>(m_viewHeight) / m_dispH;
-  const auto margin = static_cast<int32_t>(std::ceil(1.0 / decodeMag));
-  const int32_t top = std::max<int32_t>(0, static_cast<int32_t>(std::floor(row * rowsPerFrameRow)) - margin);
-  const int32_t bottom =
-      std::min<int32_t>(m_viewHeight, static_cast<int32_t>(std::ceil((row + rows) * rowsPerFrameRow)) + margin);
-  if (bottom <= top) return nullptr;
-
-  std::uint64_t decodedBytes = 0;
-  int32_t decodedW = 0, decodedH = 0;
-  const std::uint8_t* decoded =
-      m_image->readRegion(m_viewX, m_viewY + top, m_viewWidth, bottom - top, m_dispW, rows, &decodedBytes, &decodedW,
-                          &decodedH, &m_decodeBuffer, &m_decodeBufferSize, decodeMag);
-  if (decoded == nullptr) return nullptr;
-  const auto expectedW = std::max<int32_t>(1, static_cast<int32_t>(std::lround(m_viewWidth * decodeMag)));
-  const auto expectedH = std::max<int32_t>(1, static_cast<int32_t>(std::lround((bottom - top) * decodeMag)));
-  if (decodedW != expectedW || decodedH != expectedH ||
-      decodedBytes < static_cast<std::uint64_t>(decodedW) * static_cast<std::uint64_t>(decodedH) * 4) {
-    acutPrintf(L"\n[MrSID GUARD] strip width mismatch: outW=%d dispW=%d outH=%d rows=%d mag=%.6f", decodedW,
-               expectedW, decodedH, expectedH, decodeMag);
+  const double m = m_resampleMag;
+  const GridSpan tapped = tappedDecodedPixels(row, rows, m_viewY, m_viewHeight, m_dispH, m);
+  DecodedBlock block;
+  if (tapped.count < 1 || !decodeBlock(m_viewX, m_viewWidth, tapped.first, tapped.count, m, rows, block))
     return nullptr;
-  }
-
   const std::uint64_t needed = static_cast<std::uint64_t>(m_dispW) * static_cast<std::uint64_t>(rows) * 4;
-  if (m_stripBuffer == nullptr || m_stripBufferSize < needed) {
-    auto* grown = new (std::nothrow) std::uint8_t[needed];
-    if (grown == nullptr) return nullptr;
-    delete[] m_stripBuffer;
-    m_stripBuffer = grown;
-    m_stripBufferSize = needed;
-  }
-  const AxisMapping columns{static_cast<double>(decodedW) / m_dispW, 0.0};
-  const double decodedRowsPerViewRow = static_cast<double>(decodedH) / (bottom - top);
-  const AxisMapping frameRows{rowsPerFrameRow * decodedRowsPerViewRow,
-                              (row * rowsPerFrameRow - top) * decodedRowsPerViewRow};
-  resampleRgba(decoded, decodedW, decodedH, m_stripBuffer, m_dispW, rows, columns, frameRows);
+  if (!reserveStripBuffer(needed)) return nullptr;
+  // Each frame pixel is placed by the block's true extent, whatever rounding
+  // made the block a little larger than the rectangle asked for.
+  const AxisMapping columns = frameToBlock(0, m_viewX, m_viewWidth, m_dispW, block.sourceX, m);
+  const AxisMapping frameRows = frameToBlock(row, m_viewY, m_viewHeight, m_dispH, block.sourceY, m);
+  resampleRgba(m_decodeBuffer, block.width, block.height, m_stripBuffer, m_dispW, rows, columns, frameRows);
+  bytes = needed;
+  outW = m_dispW;
+  outH = rows;
+  return m_stripBuffer;
+}
+
+std::uint8_t* MrSIDRowIterator::decodeCoarseStrip(int32_t row, int32_t rows, std::uint64_t& bytes, int32_t& outW,
+                                                  int32_t& outH) {
+  // Frame rows are the decoded rows of the pyramid's grid at m_mag.
+  DecodedBlock block;
+  if (!decodeBlock(0, m_imageWidth, row, rows, m_mag, rows, block) || block.width < m_dispW) return nullptr;
+  const std::uint64_t stride = static_cast<std::uint64_t>(m_dispW) * 4;
+  const std::uint64_t needed = stride * static_cast<std::uint64_t>(rows);
+  if (!reserveStripBuffer(needed)) return nullptr;
+  const std::uint64_t blockStride = static_cast<std::uint64_t>(block.width) * 4;
+  for (int32_t y = 0; y < rows; ++y)
+    std::memcpy(m_stripBuffer + y * stride, m_decodeBuffer + y * blockStride, stride);
   bytes = needed;
   outW = m_dispW;
   outH = rows;

@@ -46,6 +46,8 @@ class MrSIDRowIterator : public Atil::RowIteratorInterface {
   // The rows the strip holds now; -1 and 0 when it is invalid.
   int32_t stripStartRow() const { return m_stripStartRow; }
   int32_t stripRowCount() const { return m_stripRows; }
+  // Bytes held for decoded blocks before they are resampled or cropped.
+  std::uint64_t decodeBufferBytes() const { return m_decodeBufferSize; }
 
  private:
   bool isColour() const { return m_numBands >= 3; }
@@ -55,9 +57,29 @@ class MrSIDRowIterator : public Atil::RowIteratorInterface {
   // result (null on failure) and its produced size.
   std::uint8_t* decodeStrip(int32_t row, int32_t rows, std::uint64_t& bytes, int32_t& outW, int32_t& outH);
   // A view whose strips readRegion cannot produce at the frame size directly:
-  // decoded at the next finer power of two and resampled to the strip.
+  // decoded at a power of two (view_resampling.h) and resampled to the strip.
   std::uint8_t* decodeResampledViewStrip(int32_t row, int32_t rows, std::uint64_t& bytes, int32_t& outW,
                                          int32_t& outH);
+  // A whole-image frame coarser than the decoder's own strips serve: the
+  // strip's rows decoded at the pyramid's coarse levels.
+  std::uint8_t* decodeCoarseStrip(int32_t row, int32_t rows, std::uint64_t& bytes, int32_t& outW, int32_t& outH);
+
+  // Where a block in m_decodeBuffer lies: its size and its first pixel's
+  // full-resolution corner.
+  struct DecodedBlock {
+    int32_t width = 0;         // decoded columns
+    int32_t height = 0;        // decoded rows
+    std::int64_t sourceX = 0;  // full-resolution column of the first column's left edge
+    std::int64_t sourceY = 0;  // full-resolution row of the first row's top edge
+  };
+  // Decodes the columns [col, col + width) of the decoded rows `rows` (the
+  // grid at the power of two `mag`) into m_decodeBuffer, in pieces of about
+  // one strip's worth of decoder work each so that no strip holds much more
+  // than its own size. False on any failure.
+  bool decodeBlock(std::int64_t col, std::int64_t width, std::int64_t firstRow, std::int64_t rowCount, double mag,
+                   int32_t stripRows, DecodedBlock& block);
+  // Makes the strip buffer hold at least `bytes`; false when it cannot grow.
+  bool reserveStripBuffer(std::uint64_t bytes);
 
   MrSIDImage* m_image;                 // the decoder; not owned
   int32_t m_imageWidth;                // the image's full-resolution width
@@ -75,8 +97,9 @@ class MrSIDRowIterator : public Atil::RowIteratorInterface {
   bool m_isView;                       // the frame shows a view
   int32_t m_viewX, m_viewY;            // the view's corner, full-resolution pixels
   int32_t m_viewWidth, m_viewHeight;   // the view's size, full-resolution pixels
-  bool m_resampleView;                 // the view's strips are decoded finer and resampled
-  std::uint8_t* m_decodeBuffer = nullptr;  // decoded rows before resampling, array-new, owned
+  bool m_resampleView;                 // the view's strips are decoded at m_resampleMag and resampled
+  double m_resampleMag;                // the power of two a resampled view's strips decode at
+  std::uint8_t* m_decodeBuffer = nullptr;  // decoded rows before resampling or cropping, array-new, owned
   std::uint64_t m_decodeBufferSize = 0;    // capacity of m_decodeBuffer in bytes
 };
 

@@ -8,6 +8,7 @@
 #include "codec/view_file.h"
 
 #include "codec/file_extension.h"
+#include "image/file_path.h"
 #include "os/library.h"
 
 #include <algorithm>
@@ -25,10 +26,6 @@ namespace {
 constexpr std::size_t kMaxViewBytes = 4095;
 constexpr std::string_view kHeaderV1 = "MRSIDVIEW 1";
 constexpr std::string_view kHeaderV2 = "MRSIDVIEW 2";
-
-struct FileClose {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // Reads the next "%d" from *p, advancing it; false when there is none or it does not fit.
 bool scanInt(const char*& p, int32_t& out) {
@@ -93,10 +90,7 @@ bool parseViewText(const char* data, std::size_t size, ViewFile& view) {
 
 bool parseViewFile(const std::wstring& path, ViewFile& view) {
   if (!hasViewFileExtension(path)) return false;
-  std::unique_ptr<std::FILE, FileClose> file(std::fopen(os::toUtf8(path).c_str(), "rb"));
-  if (!file) return false;
-  char data[kMaxViewBytes];
-  const std::size_t size = std::fread(data, 1, sizeof data, file.get());
-  file.reset();
-  return parseViewText(data, size, view);
+  std::string data;
+  if (!readFileStart(path, kMaxViewBytes, data)) return false;
+  return parseViewText(data.data(), data.size(), view);
 }

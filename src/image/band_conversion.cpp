@@ -6,7 +6,8 @@
 //     for 8-bit two-band images;
 //   scaled: (v - min) * 255 / (max - min), clamped to [0, 255], rounded half
 //     up; float samples (types 7, 8) that are NaN or infinite count as the
-//     band's minimum, integer samples are unsigned from their first four bytes.
+//     band's minimum; integer samples come from their first four bytes, sign
+//     extended for the signed types (their range is signed too).
 #include "image/mrsid_image.h"
 
 #include <algorithm>
@@ -19,6 +20,9 @@
 
 namespace {
 
+constexpr int kSint8Type = 2;
+constexpr int kSint16Type = 4;
+constexpr int kSint32Type = 6;
 constexpr int kFloat32Type = 7;
 constexpr int kFloat64Type = 8;
 // Above this many pixels a 16-bit band is scaled through a table of every sample value.
@@ -31,6 +35,16 @@ inline std::uint8_t scaleToByte(double v, double min, double max) {
   return static_cast<std::uint8_t>(x + 0.5);
 }
 
+bool isSignedType(int dataType) {
+  return dataType == kSint8Type || dataType == kSint16Type || dataType == kSint32Type;
+}
+
+// The two's-complement value of the low `bytes` bytes (1 to 4) of v.
+std::int32_t signExtend(std::uint32_t v, unsigned bytes) {
+  const unsigned unused = 32 - 8 * bytes;
+  return static_cast<std::int32_t>(v << unused) >> unused;
+}
+
 // Reads sample i of a plane as a double by the scaled rules.
 class SampleReader {
  public:
@@ -38,6 +52,7 @@ class SampleReader {
       : m_plane(plane), m_bytes(bytes), m_min(min),
         m_kind(dataType == kFloat32Type && bytes >= 4   ? Kind::Float32
                : dataType == kFloat64Type && bytes >= 8 ? Kind::Float64
+               : isSignedType(dataType)                 ? Kind::Signed
                                                         : Kind::Unsigned) {}
 
   double operator()(std::uint64_t i) const {
@@ -53,16 +68,19 @@ class SampleReader {
         std::memcpy(&d, p, sizeof d);
         return std::isfinite(d) ? d : m_min;
       }
+      case Kind::Signed:
       case Kind::Unsigned:
         break;
     }
+    const unsigned n = std::min<unsigned>(m_bytes, 4);
     std::uint32_t v = 0;
-    for (unsigned k = 0, n = std::min<unsigned>(m_bytes, 4); k < n; ++k) v |= static_cast<std::uint32_t>(p[k]) << (8 * k);
+    for (unsigned k = 0; k < n; ++k) v |= static_cast<std::uint32_t>(p[k]) << (8 * k);
+    if (m_kind == Kind::Signed) return static_cast<double>(signExtend(v, n));
     return static_cast<double>(v);
   }
 
  private:
-  enum class Kind { Float32, Float64, Unsigned };
+  enum class Kind { Float32, Float64, Signed, Unsigned };
   const std::uint8_t* m_plane;  // band plane, samples of m_bytes bytes
   std::uint8_t m_bytes;         // bytes per sample
   double m_min;                 // stands in for non-finite float samples
@@ -73,11 +91,13 @@ bool isFloatSample(int dataType, std::uint8_t bytes) {
   return (dataType == kFloat32Type && bytes >= 4) || (dataType == kFloat64Type && bytes >= 8);
 }
 
-// Every 16-bit sample value scaled once; null when the table cannot be had.
-std::unique_ptr<std::uint8_t[]> makeScaleTable(double min, double max) {
+// Every 16-bit sample value scaled once, indexed by the sample's bits; null
+// when the table cannot be had.
+std::unique_ptr<std::uint8_t[]> makeScaleTable(double min, double max, bool isSigned) {
   std::unique_ptr<std::uint8_t[]> table(new (std::nothrow) std::uint8_t[65536]);
   if (table)
-    for (std::uint32_t v = 0; v < 65536; ++v) table[v] = scaleToByte(v, min, max);
+    for (std::uint32_t v = 0; v < 65536; ++v)
+      table[v] = scaleToByte(isSigned ? static_cast<double>(signExtend(v, 2)) : static_cast<double>(v), min, max);
   return table;
 }
 
@@ -151,7 +171,7 @@ void bandsToRgba(const std::uint8_t* const* planes, std::uint16_t numBands, std:
   const unsigned taking = std::min(B, 4u);
   std::array<std::unique_ptr<std::uint8_t[]>, 4> tables;
   if (S == 2 && !isFloatSample(dataType, bytesPerSample) && n >= kTableThreshold)
-    for (unsigned j = 0; j < taking; ++j) tables[j] = makeScaleTable(bandMin[j], bandMax[j]);
+    for (unsigned j = 0; j < taking; ++j) tables[j] = makeScaleTable(bandMin[j], bandMax[j], isSignedType(dataType));
 
   std::uint8_t chunk[4][kChunk];
   std::array<const std::uint8_t*, 4> x{};

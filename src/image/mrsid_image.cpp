@@ -1,6 +1,9 @@
 // Opening and closing a .sid file: metadata, georeference and dynamic range.
 #include "image/mrsid_image.h"
 
+#include "image/file_path.h"
+#include "image/neutral_placement.h"
+
 #include "lti/lti_dsdk.h"
 
 #include <cmath>
@@ -13,11 +16,9 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-// The placement a decoder reports for a file without a geo-transform.
-// Any NaN compares unequal, so it counts as a real georeference.
 bool isNeutralPlacement(const LTIGeoCoord& geo, int32_t height) {
-  return std::fabs(geo.getXRes()) == 1.0 && std::fabs(geo.getYRes()) == 1.0 && geo.getXRot() == 0.0 &&
-         geo.getYRot() == 0.0 && geo.getX() == 0.0 && geo.getY() == static_cast<double>(height) - 1.0;
+  return ::isNeutralPlacement(geo.getX(), geo.getY(), geo.getXRes(), geo.getYRes(), geo.getXRot(), geo.getYRot(),
+                              height);
 }
 
 }  // namespace
@@ -35,7 +36,8 @@ bool MrSIDImage::open(const std::wstring& path) {
   if (!m_reader) throw std::runtime_error("Failed to create MrSIDImageReader");
 
   {
-    const LTFileSpec spec(path.c_str());
+    const std::wstring name = platformPath(path);
+    const LTFileSpec spec(name.c_str());
     const LT_STATUS status = m_reader->initialize(spec, false, 1, 3);
     if (status != LT_STS_Success) {
       m_reader.reset();

@@ -4,6 +4,7 @@
 #include "arx/command_stack.h"
 #include "arx/docman.h"
 #include "arx/dynamic_linker.h"
+#include "arx/editor.h"
 #include "arx/rxdictionary.h"
 #include "atil/image_services.h"
 #include "codec/format_codec.h"
@@ -11,9 +12,13 @@
 #include "plugin/commands.h"
 #include "plugin/host_scope.h"
 #include "plugin/module_folder.h"
+#include "plot/plot_cleanup.h"
+#include "plot/plot_state.h"
 #include "session/document_reactor.h"
+#include "session/refresh_timer.h"
 #include "session/restore_sessions.h"
 #include "session/session_registry.h"
+#include "session/viewport_reactor.h"
 
 #include <algorithm>
 #include <vector>
@@ -21,6 +26,7 @@
 bool setupDone = false;
 std::unique_ptr<MrSIDFormatCodec> formatCodec;
 bool docReactorRegistered = false;
+std::unique_ptr<MrSIDViewportReactor> viewportReactor;
 
 namespace {
 
@@ -82,7 +88,8 @@ void unregisterDocReactor() {
 }
 
 // Drops every session under write locks of their drawings, so that the
-// adjust reactor can be taken off their entities.
+// adjust reactor can be taken off their entities: no session or reactor may
+// outlive the library, whose code their threads and notifications run.
 void clearSessions() {
   std::vector<std::unique_ptr<DocumentLock>> locks;
   if (AcApDocManager* documents = acDocManagerPtr()) {
@@ -103,9 +110,38 @@ void unregisterFormatCodec() {
   formatCodec.reset();
 }
 
+void registerViewportReactor() {
+  auto* editor = registryEntry<AcEditor>(L"AcEditor");
+  if (editor == nullptr || viewportReactor) return;
+  viewportReactor = std::make_unique<MrSIDViewportReactor>();
+  editor->addReactor(viewportReactor.get());
+  acutPrintf(L"\nVeltrane: viewport reactor armed for deep-zoom tile detection.");
+}
+
+void unregisterViewportReactor() {
+  auto* editor = registryEntry<AcEditor>(L"AcEditor");
+  if (editor == nullptr || !viewportReactor) return;
+  editor->removeReactor(viewportReactor.get());
+  viewportReactor.reset();
+  acutPrintf(L"\nVeltrane: viewport reactor unregistered.");
+}
+
+// Temporary plot images and deep-zoom sessions go, and the plot state starts afresh.
+void dropPlotImagesAndSessions() {
+  cleanupPlotImages();
+  clearSessions();
+  deleteTemporaryPlotFiles();
+  PlotState& plot = plotState();
+  plot.savedImageFrame = -1;
+  plot.backgroundPublishPending = false;
+  plot.plotCommandActive = false;
+  plot.plotInProgress = false;
+}
+
 }  // namespace
 
 void loadApplication(void* appId) {
+  resetRefreshTimer();  // an unload stopped it for good; this load may arm it again
   if (moduleFolder[0] != L'\0') AddDllDirectory(moduleFolder);
   if (auto* linker = registryEntry<AcRxDynamicLinker>(L"DynamicLinker")) {
     linker->unlockApplication(appId);
@@ -129,20 +165,19 @@ void deferredSetup() {
   loadImageServicesModule();
   registerFormatCodec();
   registerDocReactor();
-  // The plot and editor reactors are registered here, in that order, once
-  // deep zoom and plotting are part of the plug-in.
+  // The plot reactor is registered here, before the editor reactor, as that
+  // part joins the plug-in.
+  registerViewportReactor();
   acutPrintf(L"\nVeltrane loaded. Use MRSIDIMPORT or -IMAGEATTACH for .sid files.");
 }
 
 void unloadApplication() {
-  // First of all, deep zoom's refresh timer is disarmed here once it exists.
+  disarmRefreshTimer();
   if (auto* commands = registryEntry<AcEdCommandStack>(L"ACAD_REGISTERED_COMMANDS")) commands->removeGroup(kCommandGroup);
   unregisterFormatCodec();
   unregisterDocReactor();
   setupDone = false;
-  // Then the plot reactor and temporary plot images are removed here as they
-  // join the plug-in. No session may outlive the library: their renderers'
-  // threads run its code.
-  clearSessions();
-  // Then the plot state is reset, and last the editor reactor removed.
+  // The plot reactor is removed here as that part joins the plug-in.
+  dropPlotImagesAndSessions();
+  unregisterViewportReactor();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class MrSIDFormatCodec;
+class MrSIDViewportReactor;
 
 // The command group of the plug-in's commands.
 inline constexpr const wchar_t* kCommandGroup = L"MrSIDCommands";
@@ -17,6 +18,8 @@ extern bool setupDone;
 extern std::unique_ptr<MrSIDFormatCodec> formatCodec;
 // The document reactor is added to the document manager.
 extern bool docReactorRegistered;
+// The editor reactor that feeds deep zoom's refresh, or null.
+extern std::unique_ptr<MrSIDViewportReactor> viewportReactor;
 
 // kInitAppMsg: registers the commands, and sets up at once when a drawing exists.
 void loadApplication(void* appId);

@@ -5,12 +5,23 @@
 #include "codec/format_codec.h"
 #include "codec/frame_geometry.h"
 #include "codec/read_image_file.h"
+#include "image/mrsid_image.h"
 #include "lti/lti_test_hooks.h"
 #include "sid_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -152,6 +163,88 @@ TEST_F(CodecFiles, FileClosesItsImageWhenTheHostDestroysIt) {
   EXPECT_EQ(lti_test::liveReaders(), 0);
 }
 
+// Windows-style names: every '/' of a path written as '\'.
+std::wstring backslashed(std::wstring path) {
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  return path;
+}
+
+TEST(CodecPaths, BackslashesSeparateSidAndViewPathsAsTheHostsOwnLoadingDoes) {
+  TempDir dir;
+  const std::wstring sid = testsupport::writePatternSid(dir, "a.sid", 40, 30, 3);
+  const std::string sidText = dir.file("a.sid");
+  std::string sidBackslashed = sidText;
+  std::replace(sidBackslashed.begin(), sidBackslashed.end(), '/', '\\');
+  std::ofstream(dir.file("v.sidv"), std::ios::binary) << "MRSIDVIEW 2\n" << sidBackslashed << "\n2 3 20 10 1 1\n";
+
+  MrSIDFormatCodec codec;
+  for (const std::wstring& path : {backslashed(sid), backslashed(dir.wfile("v.sidv")), dir.wfile("v.sidv")}) {
+    SCOPED_TRACE(std::string(path.begin(), path.end()));
+    const Atil::FileSpecifier spec(path);
+    EXPECT_EQ(codec.recognise(spec, nullptr, 0), Atil::kRecognised);
+    auto file = codec.open(&spec);
+    ASSERT_NE(file, nullptr);
+    std::int32_t height = 0, width = 0;
+    file->frame(0)->size(height, width);
+    EXPECT_GT(height, 0);
+  }
+  MrSIDImage image;
+  EXPECT_TRUE(image.open(backslashed(sid)));
+}
+
+// Runs `action` and fails the test, instead of hanging it, when the action
+// blocks on the FIFO at `fifo`: after a grace period a writer is opened to
+// release the blocked reader.
+bool blocksOnFifo(const std::string& fifo, const std::function<void()>& action) {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false, released = false;
+  std::thread watcher([&] {
+    std::unique_lock lock(mutex);
+    if (done.wait_for(lock, std::chrono::seconds(3), [&] { return finished; })) return;
+    while (!finished) {
+      lock.unlock();
+      const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      lock.lock();
+      if (fd >= 0) {
+        released = true;
+        ::close(fd);
+      }
+      done.wait_for(lock, std::chrono::milliseconds(50), [&] { return finished; });
+    }
+  });
+  action();
+  {
+    std::lock_guard lock(mutex);
+    finished = true;
+  }
+  done.notify_all();
+  watcher.join();
+  return released;
+}
+
+TEST(CodecPaths, FifosAndOtherSpecialFilesAreRefusedWithoutBlocking) {
+  TempDir dir;
+  MrSIDFormatCodec codec;
+  for (const char* name : {"pipe.sid", "pipe.sidv"}) {
+    SCOPED_TRACE(name);
+    const std::string fifo = dir.file(name);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const Atil::FileSpecifier spec(dir.wfile(name));
+    EXPECT_FALSE(blocksOnFifo(fifo, [&] { EXPECT_EQ(codec.recognise(spec, nullptr, 0), Atil::kNotRecognised); }));
+    EXPECT_FALSE(blocksOnFifo(fifo, [&] { EXPECT_EQ(codec.open(&spec), nullptr); }));
+    EXPECT_FALSE(blocksOnFifo(fifo, [&] {
+      MrSIDImage image;
+      EXPECT_THROW(image.open(dir.wfile(name)), std::runtime_error);
+    }));
+  }
+  // A view whose .sid path names a FIFO.
+  const std::string fifo = dir.file("pipe.sid");
+  std::ofstream(dir.file("v.sidv"), std::ios::binary) << "MRSIDVIEW 1\n" << fifo << "\n0 0 10 10 1\n";
+  const Atil::FileSpecifier view(dir.wfile("v.sidv"));
+  EXPECT_FALSE(blocksOnFifo(fifo, [&] { EXPECT_EQ(codec.open(&view), nullptr); }));
+}
+
 struct BudgetCase {
   int32_t width, height;
   int32_t dispW, dispH;
@@ -164,7 +257,8 @@ TEST(FrameGeometry, KeepsTheHostsCopyWithinTheBudget) {
       {16384, 16384, 16384, 16384, 1.0},      // exactly 2^28 pixels
       {16384, 16385, 8192, 8192, 0.5},        // one row more
       {100000, 100000, 12500, 12500, 0.125},  // s = 0.164
-      {400000, 400000, 25000, 25000, 0.0625}, // s = 0.041: still over the budget
+      {400000, 400000, 12500, 12500, 0.03125},  // s = 0.041: below 1/16, on to 1/32
+      {2000000, 1000000, 15625, 7812, 1.0 / 128}, // s = 0.0116
       {40000, 20000, 20000, 10000, 0.5},      // s = 0.579
   };
   for (const BudgetCase& c : cases) {
@@ -173,6 +267,7 @@ TEST(FrameGeometry, KeepsTheHostsCopyWithinTheBudget) {
     EXPECT_EQ(p.dispW, c.dispW);
     EXPECT_EQ(p.dispH, c.dispH);
     EXPECT_EQ(p.mag, c.mag);
+    EXPECT_LE(static_cast<std::int64_t>(p.dispW) * p.dispH, kFramePixelBudget);
   }
 }
 

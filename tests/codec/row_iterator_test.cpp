@@ -6,11 +6,15 @@
 #include "codec/format_codec.h"
 #include "codec/read_image_file.h"
 #include "codec/row_iterator.h"
+#include "image/level_read.h"
+#include "image/mrsid_image.h"
 #include "lti/lti_test_hooks.h"
 #include "sid_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 namespace {
@@ -23,7 +27,23 @@ struct Opened {
   std::unique_ptr<Atil::ReadImageFileFrameInterface> frame;
   std::unique_ptr<Atil::RowIteratorInterface> rows;
   MrSIDRowIterator& iterator() { return static_cast<MrSIDRowIterator&>(*rows); }
+  MrSIDImage& image() { return static_cast<MrSIDReadImageFile&>(*file).image(); }
+  std::vector<std::uint64_t> decodedTiles() { return lti_test::decodedTilesByLevel(image().m_reader.get()); }
 };
+
+// Bilinear sample of channel k of RGBA pixels at (px, py) in pixel units from
+// the first pixel's centre, clamped to the pixels [x0, x1] x [y0, y1].
+double bilinear(const std::uint8_t* rgba, int32_t width, double px, double py, int x0, int x1, int y0, int y1, int k) {
+  px = std::clamp(px, static_cast<double>(x0), static_cast<double>(x1));
+  py = std::clamp(py, static_cast<double>(y0), static_cast<double>(y1));
+  const int ax = static_cast<int>(std::floor(px)), ay = static_cast<int>(std::floor(py));
+  const int bx = std::min(ax + 1, x1), by = std::min(ay + 1, y1);
+  const double fx = px - ax, fy = py - ay;
+  const auto at = [&](int x, int y) { return static_cast<double>(rgba[(static_cast<size_t>(y) * width + x) * 4 + k]); };
+  const double top = at(ax, ay) + (at(bx, ay) - at(ax, ay)) * fx;
+  const double bottom = at(ax, by) + (at(bx, by) - at(ax, by)) * fx;
+  return top + (bottom - top) * fy;
+}
 
 class RowIterator : public ::testing::Test {
  protected:
@@ -155,6 +175,20 @@ TEST_F(RowIterator, PowerOfTwoViewReadsItsSourceRowsStripByStrip) {
   }
 }
 
+TEST_F(RowIterator, ViewStartingInTheLastColumnDeliversItsRows) {
+  const std::wstring sid = testsupport::writePatternSid(dir, "e.sid", 300, 200, 3);
+  Opened o = open(view(sid, "299 0 1 200 0.5 0.5", 2));
+  ASSERT_EQ(o.rows->columnCount(), 1);
+  ASSERT_EQ(o.rows->rowCount(), 100);
+  const auto rows = readAll(o);
+  EXPECT_TRUE(testsupport::printedLines().empty());
+  // Row 0 is the pixel at 1/2 that holds column 299: the mean of columns 298 and 299, rows 0 and 1.
+  const double mean = (testsupport::pattern8(298, 0, 0) + testsupport::pattern8(299, 0, 0) +
+                       testsupport::pattern8(298, 1, 0) + testsupport::pattern8(299, 1, 0)) / 4.0;
+  EXPECT_NEAR(rows[0][0], mean, 1.0);
+  for (const auto& row : rows) ASSERT_EQ(row[3], 255);
+}
+
 // A view that readRegion cannot produce at its frame size directly (its
 // magnification is no power of two, or its scale differs) is decoded at the
 // next finer power of two and resampled: every row arrives, at the frame size.
@@ -199,6 +233,111 @@ TEST_F(RowIterator, ResampledViewFollowsTheImage) {
       const double sx = (fx + 0.5) / 0.3, sy = (fy + 0.5) / 0.3;  // full-resolution position
       EXPECT_NEAR(rows[fy][fx], (sx + sy - 1) / 2, 2.0) << fx << "," << fy;
     }
+}
+
+// The resampled picture is the view's rectangle, wherever its corner and
+// however its decoded size rounds: every frame pixel matches a bilinear
+// resample of the whole image decoded in one piece at the same power of two.
+TEST_F(RowIterator, ResampledViewIsNeverMoved) {
+  const std::wstring sid = testsupport::writeProceduralSid(dir, "ck.sid", 3000, 3000, "checker", 3);
+  MrSIDImage whole;
+  ASSERT_TRUE(whole.open(sid));
+  struct Case {
+    const char* numbers;
+    int32_t x, y, width, height;
+    double decodedMag;
+  } cases[] = {
+      {"0 0 1000 1000 0.03125 0.9", 0, 0, 1000, 1000, 1.0 / 32},   // 31.25 decoded pixels: rounds
+      {"16 16 1000 1000 0.03125 0.9", 16, 16, 1000, 1000, 1.0 / 32},  // corner half a decoded pixel in
+      {"40 1000 1500 1900 0.3 0.35", 40, 1000, 1500, 1900, 0.5},   // many strips, no power of two
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.numbers);
+    const auto k = static_cast<int32_t>(std::lround(1 / c.decodedMag));
+    std::uint64_t bytes = 0;
+    int32_t w = 0, h = 0;
+    std::unique_ptr<std::uint8_t[]> level(
+        whole.readRegion(0, 0, 3000, 3000, 1, 1, &bytes, &w, &h, nullptr, nullptr, c.decodedMag));
+    ASSERT_TRUE(level);
+    ASSERT_EQ(w, (3000 + k - 1) / k);  // the level's own grid: pixel g covers [g k, (g + 1) k)
+
+    arx_test::clearCommandLine();
+    Opened o = open(view(sid, c.numbers, 2));
+    const int32_t dispW = o.rows->columnCount(), dispH = o.rows->rowCount();
+    const auto rows = readAll(o);
+    EXPECT_TRUE(testsupport::printedLines().empty());
+    // The view's decoded pixels, where the taps are clamped.
+    const int x0 = c.x / k, x1 = (c.x + c.width + k - 1) / k - 1;
+    const int y0 = c.y / k, y1 = (c.y + c.height + k - 1) / k - 1;
+    int worst = 0;
+    for (int32_t fy = 0; fy < dispH; ++fy)
+      for (int32_t fx = 0; fx < dispW; fx += 7) {
+        const double sx = c.x + (fx + 0.5) * c.width / dispW, sy = c.y + (fy + 0.5) * c.height / dispH;
+        for (int ch = 0; ch < 3; ++ch) {
+          const double expected = bilinear(level.get(), w, sx / k - 0.5, sy / k - 0.5, x0, x1, y0, y1, ch);
+          worst = std::max(worst, static_cast<int>(std::fabs(rows[fy][4 * fx + ch] - expected) + 0.5));
+        }
+      }
+    EXPECT_LE(worst, 1);
+  }
+}
+
+// A frame far smaller than its view decodes each strip at the coarsest power
+// of two that still gives the frame its pixels, in pieces: the finer levels
+// are never touched, and no strip holds more than a few times its own bytes.
+TEST_F(RowIterator, ResampledViewFarBelowItsMagnificationStaysBounded) {
+  const std::wstring sid = testsupport::writeProceduralSid(dir, "big.sid", 100000, 100000, "gradient", 3);
+  Opened o = open(view(sid, "0 0 100000 100000 1 0.004", 2));
+  ASSERT_EQ(o.rows->columnCount(), 400);
+  ASSERT_EQ(o.rows->rowCount(), 400);
+  std::vector<int32_t> starts;
+  const auto rows = readAll(o, &starts);
+  EXPECT_TRUE(testsupport::printedLines().empty());
+  EXPECT_EQ(starts, (std::vector<int32_t>{0, 256}));
+  const std::uint64_t stripBytes = 400 * 256 * 4;
+  EXPECT_LE(o.iterator().decodeBufferBytes(), 4 * stripBytes);
+  const auto tiles = o.decodedTiles();
+  ASSERT_GT(tiles.size(), 7u);
+  for (size_t level = 0; level < 7; ++level) EXPECT_EQ(tiles[level], 0u) << level;  // nothing finer than 1/128
+  // Red follows x and green y across the whole frame.
+  for (int32_t f : {0, 100, 255, 256, 399}) {
+    EXPECT_NEAR(rows[f][4 * f + 0], (f + 0.5) / 400 * 255, 2.0) << f;
+    EXPECT_NEAR(rows[f][4 * f + 1], (f + 0.5) / 400 * 255, 2.0) << f;
+  }
+}
+
+// An image that needs more than a sixteen-fold reduction goes on to 1/32,
+// 1/64, ...: the host's copy stays within the budget and its strips decode
+// only from the pyramid's coarse levels.
+TEST_F(RowIterator, HugeImageFrameStaysWithinTheBudget) {
+  const std::wstring sid = testsupport::writeProceduralSid(dir, "huge.sid", 400000, 400000, "gradient", 3);
+  Opened o = open(sid);
+  ASSERT_EQ(o.rows->columnCount(), 12500);
+  ASSERT_EQ(o.rows->rowCount(), 12500);
+  EXPECT_LE(std::int64_t{12500} * 12500, kFramePixelBudget);
+  MrSIDImage probe;
+  ASSERT_TRUE(probe.open(sid));
+  Atil::RowBuffer row(o.rows->rowSize());
+  for (int32_t wanted : {0, 6400, 12499}) {
+    // Advancing decodes nothing: the strip starts at the row copied.
+    o.rows->rewind();
+    for (int32_t r = 0; r < wanted; ++r) o.rows->advance();
+    o.rows->copyRow(&row);
+    ASSERT_EQ(o.iterator().stripStartRow(), wanted);
+    // The same row read at 1/32 straight from the decoder's level.
+    std::uint64_t bytes = 0;
+    int32_t w = 0, h = 0;
+    std::unique_ptr<std::uint8_t[]> expected(
+        probe.readRegion(0, wanted * 32, 64000, 32, 1, 1, &bytes, &w, &h, nullptr, nullptr, 1.0 / 32));
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(w, 2000);
+    EXPECT_TRUE(std::equal(expected.get(), expected.get() + 2000 * 4, row.bytes())) << wanted;
+  }
+  const auto tiles = o.decodedTiles();
+  ASSERT_GT(tiles.size(), 5u);
+  for (size_t level = 0; level < 5; ++level) EXPECT_EQ(tiles[level], 0u) << level;
+  EXPECT_GT(tiles[5], 0u);
+  EXPECT_TRUE(testsupport::printedLines().empty());
 }
 
 }  // namespace

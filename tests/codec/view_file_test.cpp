@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <optional>
 
@@ -115,20 +120,35 @@ TEST_F(ViewFileOnDisk, OnlyTheFirst4095BytesAreRead) {
 namespace {
 
 // sidtool writes view files; the parser must read back what it wrote.
-TEST(SidtoolViews, WrittenViewsParse) {
+class SidtoolViews : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(run("create --pattern gradient --size 300x200 " + dir.file("a.sid")), 0);
+    std::ofstream(dir.file("fake.sid")) << "msid";
+  }
+  int run(const std::string& args) {
+    const std::string command = std::string(SIDTOOL_PATH) + " " + args + " 2>" + dir.file("err.txt") + " >/dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string error() const {
+    std::ifstream in(dir.file("err.txt"));
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   testsupport::TempDir dir;
-  std::ofstream(dir.file("a.sid")) << "msid";
+};
+
+TEST_F(SidtoolViews, WrittenViewsParse) {
   struct Case {
     std::string numbers;
     Expected expected;
   } cases[] = {
       {"10 20 300 400 0.5", {dir.wfile("a.sid"), 10, 20, 300, 400, 0.5, 0.5}},
       {"0 0 64 32 0.3 0.25", {dir.wfile("a.sid"), 0, 0, 64, 32, 0.3, 0.25}},
+      {"299 199 5 5 1", {dir.wfile("a.sid"), 299, 199, 5, 5, 1, 1}},  // the last pixel: clipped when opened
   };
   for (const Case& c : cases) {
-    const std::string command = std::string(SIDTOOL_PATH) + " view " + dir.file("a.sid") + " " + c.numbers + " " +
-                                dir.file("v.sidv");
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(run("view " + dir.file("a.sid") + " " + c.numbers + " " + dir.file("v.sidv")), 0) << error();
     ViewFile view;
     ASSERT_TRUE(parseViewFile(dir.wfile("v.sidv"), view)) << c.numbers;
     EXPECT_EQ(view.sidPath, c.expected.path);
@@ -138,11 +158,38 @@ TEST(SidtoolViews, WrittenViewsParse) {
     EXPECT_EQ(view.magnification, c.expected.magnification);
     EXPECT_EQ(view.scale, c.expected.scale);
   }
-  // Values a view cannot hold are refused with a usage error.
-  for (const char* bad : {"-1 0 10 10 1", "0 0 0 10 1", "0 0 10 10 1.5", "0 0 10 10 0.5 0"}) {
-    const std::string command =
-        std::string(SIDTOOL_PATH) + " view " + dir.file("a.sid") + " " + bad + " " + dir.file("bad.sidv") + " 2>/dev/null";
-    EXPECT_NE(std::system(command.c_str()), 0) << bad;
+}
+
+// What the codec would refuse is refused here, with one line saying why, and
+// no view file is left behind.
+TEST_F(SidtoolViews, ViewsTheCodecWouldRefuseAreNotWritten) {
+  const struct {
+    const char* name;
+    std::string args;
+    int exitCode;
+    const char* says;
+  } cases[] = {
+      {"negative x", "a.sid -1 0 10 10 1 bad.sidv", 2, "x and y"},
+      {"zero width", "a.sid 0 0 0 10 1 bad.sidv", 2, "w and h"},
+      {"mag above 1", "a.sid 0 0 10 10 1.5 bad.sidv", 2, "mag"},
+      {"scale 0", "a.sid 0 0 10 10 0.5 0 bad.sidv", 2, "scale"},
+      {"corner right of the image", "a.sid 300 0 10 10 1 bad.sidv", 1, "outside the 300 x 200 image"},
+      {"corner below the image", "a.sid 0 200 10 10 1 bad.sidv", 1, "outside the 300 x 200 image"},
+      {"target not a .sid file", "fake.sid 0 0 10 10 1 bad.sidv", 1, "cannot open"},
+      {"view not named .sidv", "a.sid 0 0 10 10 1 bad.txt", 2, ".sidv"},
+  };
+  for (const auto& c : cases) {
+    std::string args = c.args;
+    for (const char* name : {"a.sid", "fake.sid", "bad.sidv", "bad.txt"}) {
+      const size_t at = args.find(name);
+      if (at != std::string::npos) args.replace(at, std::strlen(name), dir.file(name));
+    }
+    EXPECT_EQ(run("view " + args), c.exitCode) << c.name;
+    const std::string said = error();
+    EXPECT_EQ(said.rfind("sidtool: ", 0), 0u) << c.name << ": " << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << c.name << ": " << said;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("bad.sidv"))) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("bad.txt"))) << c.name;
   }
 }
 

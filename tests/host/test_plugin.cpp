@@ -6,6 +6,9 @@
 // the drawing's first image (a quarter of a unit a pixel, at (0, 30)) for
 // each plotted page and removes it again. It registers the test image codec
 // (".tst" files) with the host's imaging library, as a plug-in registers its own.
+// WATCH makes it report from then on the editor's save notifications, the
+// document manager's activation notifications, and the changes of the
+// current space's last raster image.
 #include "arx/arx.h"
 #include "atil/atil.h"
 #include "os/timers.h"
@@ -38,12 +41,79 @@ class EditorEcho : public AcEditorReactor {
   void commandEnded(const ACHAR* name) override { acutPrintf(L"\n[plugin] ended %s", name); }
   void commandCancelled(const ACHAR* name) override { acutPrintf(L"\n[plugin] cancelled %s", name); }
   void commandFailed(const ACHAR* name) override { acutPrintf(L"\n[plugin] failed %s", name); }
+  void beginSave(AcDbDatabase* database, const ACHAR* name) override {
+    if (watching) acutPrintf(L"\n[plugin] beginSave %s to %s", titleOf(database), name);
+  }
+  void saveComplete(AcDbDatabase* database, const ACHAR* name) override {
+    if (watching) acutPrintf(L"\n[plugin] saveComplete %s as %s", titleOf(database), name);
+  }
+  void abortSave(AcDbDatabase* database) override {
+    if (watching) acutPrintf(L"\n[plugin] abortSave %s", titleOf(database));
+  }
   void viewChanged() override {
     ++g_viewChanges;
     if (g_timer != 0) KillTimer(nullptr, g_timer);
     g_timer = SetTimer(nullptr, 0, 150, onTimer);
   }
+  bool watching = false;  // WATCH was run
+
+ private:
+  static const ACHAR* titleOf(AcDbDatabase* database) {
+    AcApDocument* document = acDocManagerPtr()->document(database);
+    return document != nullptr ? document->docTitle() : L"?";
+  }
 } g_echo;
+
+// Reports document activation while watching. Thread-safety: main thread only.
+class DocumentEcho : public AcApDocManagerReactor {
+ public:
+  void documentToBeDeactivated(AcApDocument* d) override { say(L"documentToBeDeactivated", d); }
+  void documentToBeActivated(AcApDocument* d) override { say(L"documentToBeActivated", d); }
+  void documentBecameCurrent(AcApDocument* d) override { say(L"documentBecameCurrent", d); }
+  void documentActivated(AcApDocument* d) override { say(L"documentActivated", d); }
+
+ private:
+  static void say(const wchar_t* what, AcApDocument* d) { acutPrintf(L"\n[plugin] %s %s", what, d->docTitle()); }
+} g_documentEcho;
+
+// Reports changes of the watched image with its new placement. Thread-safety: main thread only.
+class ImageEcho : public AcDbObjectReactor {
+ public:
+  void modified(const AcDbObject* object) override {
+    const auto* image = AcRxObject::cast<AcDbRasterImage>(object);
+    if (image == nullptr) return;
+    AcGePoint3d o;
+    AcGeVector3d u, v;
+    image->getOrientation(o, u, v);
+    acutPrintf(L"\n[plugin] modified image: origin %.3f,%.3f u %.3f,%.3f v %.3f,%.3f", o.x, o.y, u.x, u.y, v.x, v.y);
+  }
+  AcDbObjectId watched;  // the image reported on, or null
+} g_imageEcho;
+
+// Starts the reports; watches the current space's last raster image.
+void watch() {
+  g_echo.watching = true;
+  acDocManagerPtr()->addReactor(&g_documentEcho);
+  AcDbDatabase* database = acDocManagerPtr()->curDocument()->database();
+  AcDbBlockTableRecord* space = nullptr;
+  if (acdbOpenObject(space, database->currentSpaceId(), AcDb::kForRead) != Acad::eOk) return;
+  AcDbBlockTableRecordIterator* entities = nullptr;
+  space->newIterator(entities, false, true);
+  for (; entities != nullptr && !entities->done(); entities->step(false, true)) {
+    AcDbEntity* entity = nullptr;
+    if (entities->getEntity(entity, AcDb::kForRead) != Acad::eOk) continue;
+    bool isImage = entity->isKindOf(AcDbRasterImage::desc());
+    if (isImage) {
+      entity->addReactor(&g_imageEcho);
+      g_imageEcho.watched = entity->objectId();
+    }
+    entity->close();
+    if (isImage) break;
+  }
+  delete entities;
+  space->close();
+  acutPrintf(L"\n[plugin] watching");
+}
 
 AcEditor* editor() { return AcRxObject::cast<AcEditor>(acrxSysRegistry()->at(L"AcEditor")); }
 AcEdCommandStack* commands() {
@@ -205,6 +275,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       commands()->addCommand(L"VELTRANE_TEST", L"TRANSIENTON", L"TRANSIENTON", ACRX_CMD_MODAL, transientOn);
       commands()->addCommand(L"VELTRANE_TEST", L"TRANSIENTOFF", L"TRANSIENTOFF", ACRX_CMD_MODAL, transientOff);
       commands()->addCommand(L"VELTRANE_TEST", L"PLOTSTAMP", L"PLOTSTAMP", ACRX_CMD_MODAL, plotStamp);
+      commands()->addCommand(L"VELTRANE_TEST", L"WATCH", L"WATCH", ACRX_CMD_MODAL, watch);
       editor()->addReactor(&g_echo);
       if (acplPlotReactorMgrPtr() != nullptr) acplPlotReactorMgrPtr()->addReactor(&g_plotEcho);
       if (AdHostImageAppServices* images = getAdHostImageAppServices();
@@ -220,6 +291,12 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       g_timer = 0;
       commands()->removeGroup(L"VELTRANE_TEST");
       editor()->removeReactor(&g_echo);
+      acDocManagerPtr()->removeReactor(&g_documentEcho);
+      if (AcDbObject* image = nullptr;
+          !g_imageEcho.watched.isNull() && acdbOpenObject(image, g_imageEcho.watched, AcDb::kForRead) == Acad::eOk) {
+        image->removeReactor(&g_imageEcho);
+        image->close();
+      }
       if (acplPlotReactorMgrPtr() != nullptr) acplPlotReactorMgrPtr()->removeReactor(&g_plotEcho);
       if (AdHostImageAppServices* images = getAdHostImageAppServices()) images->unregisterFormatCodec(g_codec);
       if (acgiGetTransientManager() != nullptr) acgiGetTransientManager()->eraseTransient(&g_transient, AcArray<int>());

@@ -22,7 +22,8 @@ std::vector<std::uint8_t> sampleBytes(double v, int bytes, int dataType) {
   } else if (dataType == 8) {
     std::memcpy(out.data(), &v, 8);
   } else {
-    auto u = static_cast<std::uint64_t>(v);
+    // Two's complement for negative integers.
+    auto u = static_cast<std::uint64_t>(static_cast<std::int64_t>(v));
     for (int k = 0; k < bytes; ++k) out[static_cast<size_t>(k)] = static_cast<std::uint8_t>(u >> (8 * k));
   }
   return out;
@@ -76,6 +77,16 @@ const Case kCases[] = {
     // 32-bit unsigned with a range; 64-bit integer samples use their first four bytes.
     {"uint32Scaled", {3000000000.0}, 4, 5, {0}, {4294967295.0}, {178, 178, 178, 255}},
     {"eightByteIntegerUsesLowFour", {4294967296.0 + 255}, 8, 0, {0}, {255}, {255, 255, 255, 255}},
+    // Signed types are sign extended and scaled over their signed range;
+    // the same bits as an unsigned type stay unsigned.
+    {"sint16Negative", {-1000}, 2, 4, {-2000}, {2000}, {64, 64, 64, 255}},
+    {"sint16MostNegative", {-32768}, 2, 4, {-32768}, {32767}, {0, 0, 0, 255}},
+    {"sint16Positive", {1500}, 2, 4, {-2000}, {2000}, {223, 223, 223, 255}},
+    {"sint16BelowRange", {-3000}, 2, 4, {-2000}, {2000}, {0, 0, 0, 255}},
+    {"uint16SameBitsAsMinus1000", {64536}, 2, 3, {0}, {65535}, {251, 251, 251, 255}},
+    {"sint32Negative", {-1000000}, 4, 6, {-2000000}, {0}, {128, 128, 128, 255}},
+    {"sint32RgbMixed", {-5, 0, 5}, 4, 6, {-5, -5, -5}, {5, 5, 5}, {0, 128, 255, 255}},
+    {"uint32Large", {4294967295.0}, 4, 5, {0}, {4294967295.0}, {255, 255, 255, 255}},
     // Floats: scaled; NaN and infinity become the band's minimum.
     {"float32Scaled", {0.5}, 4, 7, {0}, {1}, {128, 128, 128, 255}},
     {"float32NegativeRange", {-5}, 4, 7, {-10}, {0}, {128, 128, 128, 255}},
@@ -122,7 +133,11 @@ TEST(BandConversionImage, KeepsPixelOrderInEveryPath) {
 }
 
 // A large 16-bit image is scaled through a table; it must match the per-sample rule exactly.
-TEST(BandConversionImage, LargeSixteenBitImageMatchesPerSampleRule) {
+class LargeSixteenBit : public ::testing::TestWithParam<int> {};
+
+TEST_P(LargeSixteenBit, ImageMatchesPerSampleRule) {
+  const int dataType = GetParam();
+  const bool isSigned = dataType == 4;
   constexpr std::uint32_t w = 512, h = 256;  // above the table threshold
   std::vector<std::uint8_t> plane(w * h * 2);
   for (size_t i = 0; i < w * h; ++i) {
@@ -131,14 +146,18 @@ TEST(BandConversionImage, LargeSixteenBitImageMatchesPerSampleRule) {
     plane[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
   }
   const std::uint8_t* planes[] = {plane.data()};
-  const double min[] = {1000}, max[] = {51000};
+  const double min[] = {isSigned ? -20000.0 : 1000.0}, max[] = {isSigned ? 30000.0 : 51000.0};
   std::vector<std::uint8_t> rgba(w * h * 4);
-  bandsToRgba(planes, 1, 2, w, h, rgba.data(), 3, min, max);
+  bandsToRgba(planes, 1, 2, w, h, rgba.data(), dataType, min, max);
   for (size_t i = 0; i < w * h; ++i) {
-    const double v = plane[2 * i] | (plane[2 * i + 1] << 8);
-    const Pixel one = convertOne({v}, 2, 3, {1000}, {51000});
+    const auto bits = static_cast<std::uint16_t>(plane[2 * i] | (plane[2 * i + 1] << 8));
+    const double v = isSigned ? static_cast<std::int16_t>(bits) : bits;
+    const Pixel one = convertOne({v}, 2, dataType, {min[0]}, {max[0]});
     ASSERT_EQ(rgba[4 * i], one[0]) << "sample " << v;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Types, LargeSixteenBit, ::testing::Values(3, 4),
+                         [](const auto& info) { return info.param == 4 ? std::string("sint16") : std::string("uint16"); });
 
 }  // namespace

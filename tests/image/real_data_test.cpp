@@ -5,10 +5,12 @@
 #include "temp_dir.h"
 
 #include <gdal.h>
+#include <gdal_utils.h>
 #include <ogr_srs_api.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -98,5 +100,54 @@ TEST_P(RealData, MatchesTheOriginal) {
 
 INSTANTIATE_TEST_SUITE_P(Packages, RealData, ::testing::ValuesIn(kImages),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ETOPO5 relief stored as 16-bit signed integers, as it is distributed:
+// every sample's grey is its signed height scaled over the file's signed
+// range, so the oceans (negative heights) are dark and the peaks light.
+TEST(RealDataSigned, Etopo5ReliefAsInt16KeepsItsSign) {
+  GDALAllRegister();
+  const std::string source = gdalPath(kImages[2]);
+  Dataset original(GDALOpen(source.c_str(), GA_ReadOnly));
+  ASSERT_TRUE(original) << "missing sample data: run ./run test, which fetches it: " << source;
+  testsupport::TempDir dir;
+  const std::string tiff = dir.file("etopo5.tif");
+  {
+    char* args[] = {const_cast<char*>("-ot"), const_cast<char*>("Int16"), nullptr};
+    GDALTranslateOptions* options = GDALTranslateOptionsNew(args, nullptr);
+    Dataset translated(GDALTranslate(tiff.c_str(), original.get(), options, nullptr));
+    GDALTranslateOptionsFree(options);
+    ASSERT_TRUE(translated);
+  }
+  const std::string sid = dir.file("etopo5.sid");
+  const std::string command = std::string("'") + SIDTOOL_PATH + "' create '" + tiff + "' '" + sid + "' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+  MrSIDImage image;
+  ASSERT_TRUE(image.open(dir.wfile("etopo5.sid")));
+  ASSERT_EQ(image.m_bitsPerSample, 16);
+  ASSERT_EQ(image.m_bandMin.size(), 1u);
+  const double min = image.m_bandMin[0], max = image.m_bandMax[0];
+  EXPECT_LT(min, -10000);  // the deepest trench
+  EXPECT_GT(max, 7000);    // the highest peak
+
+  const int w = image.m_width, h = image.m_height;
+  std::uint64_t bytes = 0;
+  std::unique_ptr<std::uint8_t[]> rgba(image.readRegion(0, 0, w, h, w, h, &bytes, nullptr, nullptr, nullptr, nullptr, 1));
+  ASSERT_TRUE(rgba);
+  Dataset relief(GDALOpen(tiff.c_str(), GA_ReadOnly));
+  ASSERT_TRUE(relief);
+  std::vector<std::int16_t> heights(static_cast<size_t>(w) * static_cast<size_t>(h));
+  ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(relief.get(), 1), GF_Read, 0, 0, w, h, heights.data(), w, h, GDT_Int16, 0, 0),
+            CE_None);
+  size_t ocean = 0, mismatches = 0;
+  for (size_t i = 0; i < heights.size(); ++i) {
+    const double x = std::clamp((heights[i] - min) * 255.0 / (max - min), 0.0, 255.0);
+    const auto expected = static_cast<std::uint8_t>(x + 0.5);
+    if (rgba[4 * i] != expected && mismatches++ < 5) ADD_FAILURE() << "pixel " << i << " height " << heights[i];
+    if (heights[i] < 0) ++ocean;
+  }
+  EXPECT_EQ(mismatches, 0u);
+  EXPECT_GT(ocean, heights.size() / 2);  // most of the earth is ocean
+}
 
 }  // namespace

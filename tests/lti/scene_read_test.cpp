@@ -162,6 +162,40 @@ TEST_F(SceneEdges, InvalidScenesAndBuffersGiveTheirOwnStatus) {
   EXPECT_EQ(readScene(*reader, 300, 0, 1, 1, 0.5).status, 0u);
 }
 
+// A corner in the image's last column or row, seen at a magnification where
+// rounding it would step onto the edge, reads the last pixel: a region
+// inside the image is always readable.
+TEST(SceneCorners, CornersInTheLastColumnOrRowAreRead) {
+  testsupport::TempDir dir;
+  const Raster full = sampleRaster(600, 334, 1, LTI_DATATYPE_UINT8);  // even sides: 299.5 rounds to 300
+  writeRaster(dir.file("even.sid"), full, LTI_DATATYPE_UINT8);
+  ReaderPtr reader = openOk(dir.file("even.sid"));
+  ASSERT_TRUE(reader);
+  const Raster level1 = halve(full, LTI_DATATYPE_UINT8);    // 300 x 167
+  const Raster level2 = halve(level1, LTI_DATATYPE_UINT8);  // 150 x 84
+  const struct {
+    const char* name;
+    double col, row, w, h, mag;
+    const Raster& level;
+    int firstCol, firstRow;  // the level pixel expected at the scene's corner
+  } cases[] = {
+      {"column 599 at 1/2", 599 * 0.5, 10, 1, 3, 0.5, level1, 299, 10},
+      {"row 333 at 1/2", 5, 333 * 0.5, 4, 1, 0.5, level1, 5, 166},
+      {"column 599 at 1/4", 599 * 0.25, 0, 1, 2, 0.25, level2, 149, 0},
+      {"column 598, row 333 at 1/4", 598 * 0.25, 333 * 0.25, 1, 1, 0.25, level2, 149, 83},
+  };
+  for (const auto& c : cases) {
+    expectPlanes(readScene(*reader, c.col, c.row, c.w, c.h, c.mag), LTI_DATATYPE_UINT8,
+                 [&](int i, int j, int) {
+                   return c.level.at(std::min(c.firstCol + i, c.level.width - 1),
+                                     std::min(c.firstRow + j, c.level.height - 1), 0);
+                 },
+                 c.name);
+  }
+  // A corner at the edge itself is still outside.
+  EXPECT_EQ(readScene(*reader, 300, 0, 1, 1, 0.5).status, sidformat::kStsSceneOutsideImage);
+}
+
 TEST_F(SceneEdges, BuffersOfTheWrongLayoutOrWithoutPlanesAreRefused) {
   std::vector<std::uint8_t> plane(100 * 4);
   void* planes[2] = {plane.data(), plane.data()};

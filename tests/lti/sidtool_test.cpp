@@ -7,6 +7,7 @@
 #include <gdal.h>
 #include <ogr_srs_api.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -124,6 +125,73 @@ TEST_F(Sidtool, CreateInfoAndExtractAnRgbGeoTiff) {
   EXPECT_EQ(GDALGetRasterYSize(small.get()), 100);
 }
 
+// A colour table is expanded as GDAL's -expand does: RGB, or RGBA when an
+// entry is not opaque; the pixels are the table's colours, not its indices.
+TEST_F(Sidtool, ColourTablesAreExpanded) {
+  const struct {
+    const char* name;
+    const char* driver;
+    bool transparent;
+    int bands;
+  } cases[] = {
+      {"paletted.tif", "GTiff", false, 3},  // a TIFF palette holds no transparency
+      {"paletted.png", "PNG", false, 3},
+      {"paletted_alpha.png", "PNG", true, 4},
+  };
+  const GDALColorEntry entries[] = {{10, 20, 30, 255}, {200, 100, 50, 255}, {0, 255, 0, 255}, {7, 8, 9, 255}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> indices(40 * 30);
+    for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>((i / 7) % 4);
+    {
+      // PNG is written by copying a paletted in-memory image.
+      Dataset mem(GDALCreate(GDALGetDriverByName("MEM"), "", 40, 30, 1, GDT_Byte, nullptr));
+      ASSERT_TRUE(mem);
+      GDALColorTableH table = GDALCreateColorTable(GPI_RGB);
+      for (int k = 0; k < 4; ++k) {
+        GDALColorEntry e = entries[k];
+        if (c.transparent && k == 3) e.c4 = 0;
+        GDALSetColorEntry(table, k, &e);
+      }
+      GDALRasterBandH band = GDALGetRasterBand(mem.get(), 1);
+      ASSERT_EQ(GDALSetRasterColorTable(band, table), CE_None);
+      GDALDestroyColorTable(table);
+      ASSERT_EQ(GDALRasterIO(band, GF_Write, 0, 0, 40, 30, indices.data(), 40, 30, GDT_Byte, 0, 0), CE_None);
+      Dataset out(GDALCreateCopy(GDALGetDriverByName(c.driver), dir.file(c.name).c_str(), mem.get(), FALSE, nullptr,
+                                 nullptr, nullptr));
+      ASSERT_TRUE(out);
+    }
+    // The colours as GDAL reads the table back from the written file.
+    std::vector<GDALColorEntry> stored;
+    {
+      Dataset in(GDALOpen(dir.file(c.name).c_str(), GA_ReadOnly));
+      ASSERT_TRUE(in);
+      GDALColorTableH table = GDALGetRasterColorTable(GDALGetRasterBand(in.get(), 1));
+      ASSERT_NE(table, nullptr);
+      for (int k = 0; k < 4; ++k) stored.push_back(*GDALGetColorEntry(table, k));
+    }
+    ToolRun create = sidtool("create " + quoted(c.name) + " " + quoted("p.sid"));
+    ASSERT_EQ(create.exitCode, 0) << create.err;
+    ReaderPtr reader = openOk(dir.file("p.sid"));
+    ASSERT_TRUE(reader);
+    ASSERT_EQ(reader->getNumBands(), c.bands);
+    const Planes planes = readScene(*reader, 0, 0, 40, 30, 1.0);
+    ASSERT_EQ(planes.status, 0u);
+    for (size_t i = 0; i < indices.size(); i += 13) {
+      const GDALColorEntry& e = stored[indices[i]];
+      if (e.c4 != 0) {  // the colour under a wholly transparent entry is GDAL's to choose
+        EXPECT_EQ(planes.bands[0][i], e.c1) << i;
+        EXPECT_EQ(planes.bands[1][i], e.c2) << i;
+        EXPECT_EQ(planes.bands[2][i], e.c3) << i;
+      }
+      if (c.bands == 4) {
+        EXPECT_EQ(planes.bands[3][i], e.c4) << i;
+        EXPECT_EQ(e.c4, indices[i] == 3 ? 0 : 255) << i;
+      }
+    }
+  }
+}
+
 TEST_F(Sidtool, FloatInputsGetTheirRangeFromTheDataIgnoringNoDataAndNaN) {
   {
     Dataset tif = makeTiff("f.tif", 64, 48, 1, GDT_Float32);
@@ -177,6 +245,65 @@ TEST_F(Sidtool, PatternsAreCreatedWithTheirOptions) {
   EXPECT_NE(sidtool("info " + quoted("s.sid")).out.find("stored"), std::string::npos);
 }
 
+TEST_F(Sidtool, RegionsStartingInTheLastColumnOrRowAreExtracted) {
+  ASSERT_EQ(sidtool("create --pattern checker --size 3000x2000 " + quoted("e.sid")).exitCode, 0);
+  const struct {
+    const char* region;
+    int width, height;
+  } cases[] = {
+      {"2999 0 1 2000 0.5", 1, 1000},
+      {"0 1999 3000 1 0.5", 1500, 1},
+      {"2999 1999 1 1 0.25", 1, 1},
+      {"2998 0 2 2000 0.5", 1, 1000},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = sidtool("extract " + quoted("e.sid") + " " + c.region + " " + quoted("o.png"));
+    ASSERT_EQ(run.exitCode, 0) << c.region << ": " << run.err;
+    Dataset png(GDALOpen(dir.file("o.png").c_str(), GA_ReadOnly));
+    ASSERT_TRUE(png) << c.region;
+    EXPECT_EQ(GDALGetRasterXSize(png.get()), c.width) << c.region;
+    EXPECT_EQ(GDALGetRasterYSize(png.get()), c.height) << c.region;
+  }
+}
+
+TEST_F(Sidtool, InfoOnAFifoFailsAtOnce) {
+  ASSERT_EQ(::mkfifo(dir.file("pipe.sid").c_str(), 0600), 0);
+  // `timeout` ends a run that blocks on the FIFO with status 124.
+  const std::string command = "timeout 20 '" + std::string(SIDTOOL_PATH) + "' info " + quoted("pipe.sid") + " 2>" +
+                              quoted("err.txt");
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const auto err = readFile(dir.file("err.txt"));
+  EXPECT_EQ(std::string(err.begin(), err.end()).rfind("sidtool: ", 0), 0u);
+}
+
+// info says "none" exactly where the plug-in sees no georeference: pixel
+// sizes of magnitude 1 in either direction, no rotation, neutral corner.
+TEST_F(Sidtool, InfoReportsGeoreferenceByThePluginsRule) {
+  const struct {
+    const char* geo;
+    bool georeferenced;
+  } cases[] = {
+      {"0,99,1,-1,0,0", false},
+      {"0,99,1,1,0,0", false},
+      {"0,99,-1,-1,0,0", false},
+      {"0,99,-1,1,0,0", false},
+      {"0,0,1,-1,0,0", true},
+      {"0,99,2,-2,0,0", true},
+      {"0,99,1,-1,0.5,0", true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(sidtool(std::string("create --pattern gradient --size 50x100 --geo ") + c.geo + " " + quoted("g.sid"))
+                  .exitCode,
+              0)
+        << c.geo;
+    const ToolRun info = sidtool("info " + quoted("g.sid"));
+    const bool none = info.out.find("Georeference:  none") != std::string::npos;
+    EXPECT_EQ(!none, c.georeferenced) << c.geo << "\n" << info.out;
+  }
+}
+
 TEST_F(Sidtool, BadInputEndsWithOneLineAndANonZeroExit) {
   const struct {
     const char* name;
@@ -189,6 +316,9 @@ TEST_F(Sidtool, BadInputEndsWithOneLineAndANonZeroExit) {
       {"extract magnification 0", "extract " + quoted("x.sid") + " 0 0 10 10 0 " + quoted("o.png"), 2},
       {"size without height", "create --pattern gradient --size 100 " + quoted("o.sid"), 2},
       {"unknown type", "create --pattern gradient --size 10x10 --type int7 " + quoted("o.sid"), 2},
+      {"no bands", "create --pattern gradient --size 10x10 --bands 0 " + quoted("o.sid"), 2},
+      {"65 bands", "create --pattern gradient --size 10x10 --bands 65 " + quoted("o.sid"), 2},
+      {"65535 bands", "create --pattern gradient --size 10x10 --bands 65535 " + quoted("o.sid"), 2},
       {"missing input", "create " + quoted("none.tif") + " " + quoted("o.sid"), 1},
       {"not a .sid file", "info " + quoted("err.txt"), 1},
       {"unknown pattern", "create --pattern spiral --size 10x10 " + quoted("o.sid"), 1},
@@ -203,6 +333,11 @@ TEST_F(Sidtool, BadInputEndsWithOneLineAndANonZeroExit) {
       EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << c.name << ": " << run.err;
     }
   }
+  // The band limit: the largest count it names is accepted.
+  const ToolRun most = sidtool("create --pattern gradient --size 10x10 --bands 64 " + quoted("o.sid"));
+  EXPECT_EQ(most.exitCode, 0) << most.err;
+  EXPECT_NE(sidtool("create --pattern gradient --size 10x10 --bands 65 " + quoted("o.sid")).err.find("at most 64"),
+            std::string::npos);
 }
 
 }  // namespace

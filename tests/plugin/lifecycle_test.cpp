@@ -26,6 +26,7 @@ AcEdCommandStack* commandStack() {
 
 const std::wstring kRegistered = L"MrSID Format Codec registered - .sid files supported natively.";
 const std::wstring kLoaded = L"Veltrane loaded. Use MRSIDIMPORT or -IMAGEATTACH for .sid files.";
+const std::wstring kArmed = L"Veltrane: viewport reactor armed for deep-zoom tile detection.";
 const std::wstring kModule = L"[MrSID] Loaded image services module: AcISMobj26.dbx";
 
 class Lifecycle : public ::testing::Test {
@@ -59,7 +60,7 @@ TEST_F(Lifecycle, WithoutADrawingOnlyTheCommandsComeUntilTheFirstDrawing) {
   EXPECT_FALSE(codecRegistered());
 
   newDrawing();
-  EXPECT_EQ(testsupport::printedLines(), (std::vector<std::wstring>{kModule, kRegistered, kLoaded}));
+  EXPECT_EQ(testsupport::printedLines(), (std::vector<std::wstring>{kModule, kRegistered, kArmed, kLoaded}));
   EXPECT_TRUE(codecRegistered());
   arx_test::clearCommandLine();
   newDrawing();
@@ -73,12 +74,14 @@ TEST_F(Lifecycle, WithoutADrawingOnlyTheCommandsComeUntilTheFirstDrawing) {
 TEST_F(Lifecycle, WithADrawingTheWholeSetUpRunsAtLoadAndAgainAfterUnload) {
   newDrawing();
   load();
-  EXPECT_EQ(testsupport::printedLines(), (std::vector<std::wstring>{kModule, kRegistered, kLoaded}));
+  EXPECT_EQ(testsupport::printedLines(), (std::vector<std::wstring>{kModule, kRegistered, kArmed, kLoaded}));
+  arx_test::clearCommandLine();
   unload();
+  EXPECT_EQ(testsupport::printedLines(), (std::vector<std::wstring>{L"Veltrane: viewport reactor unregistered."}));
   arx_test::clearCommandLine();
   load();
   // The image classes are registered by now: no module is loaded again.
-  EXPECT_EQ(testsupport::printedLines(), (std::vector<std::wstring>{kRegistered, kLoaded}));
+  EXPECT_EQ(testsupport::printedLines(), (std::vector<std::wstring>{kRegistered, kArmed, kLoaded}));
   EXPECT_TRUE(codecRegistered());
 }
 
@@ -86,7 +89,7 @@ TEST_F(Lifecycle, RefusedCodecStillEndsWithTheLoadedMessage) {
   newDrawing();
   atil_test::refuseNextRegistration();
   load();
-  EXPECT_EQ(testsupport::printedLines(), (std::vector<std::wstring>{kModule, L"MrSID Format Codec registration failed.", kLoaded}));
+  EXPECT_EQ(testsupport::printedLines(), (std::vector<std::wstring>{kModule, L"MrSID Format Codec registration failed.", kArmed, kLoaded}));
   EXPECT_FALSE(codecRegistered());
   unload();
 }
@@ -96,7 +99,7 @@ TEST_F(Lifecycle, AbsentHostServicesAreSkippedSilently) {
   atil_test::setServicesAvailable(false);
   arx_test::setModuleAvailable(L"AcISMobj26.dbx", false);
   load();
-  EXPECT_EQ(testsupport::printedLines(), (std::vector<std::wstring>{kLoaded}));
+  EXPECT_EQ(testsupport::printedLines(), (std::vector<std::wstring>{kArmed, kLoaded}));
   unload();
   atil_test::setServicesAvailable(true);
   arx_test::setModuleAvailable(L"AcISMobj26.dbx", true);

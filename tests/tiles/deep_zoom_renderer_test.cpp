@@ -325,6 +325,10 @@ TEST_P(RendererUnderFade, TheOverviewCoversOnlyWhereItIsDrawn) {
   entity->close();
   // The second region's decode waits until the test has looked.
   std::atomic<bool> release{false};
+  struct Release {
+    std::atomic<bool>& flag;
+    ~Release() { flag = true; }
+  } releaseOnExit{release};
   TileDecodeFn decode = regionTileDecoder(image);
   build([&](const CacheKey& key, std::uint64_t& bytes, std::int32_t& w, std::int32_t& h) {
     while (key.x == 384 && !release) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -6,6 +6,7 @@
 #include "tool_error.h"
 
 #include <gdal.h>
+#include <gdal_utils.h>
 
 #include <cmath>
 #include <limits>
@@ -80,6 +81,41 @@ void accumulateRange(GDALDataType type, const std::uint8_t* pixels, size_t count
   }
 }
 
+struct TranslateOptionsFree {
+  void operator()(GDALTranslateOptions* options) const { GDALTranslateOptionsFree(options); }
+};
+
+// A paletted input as GDAL's -expand shows it: the colour table's entries in
+// place of the indices, as RGB, as RGBA when an entry is not opaque, or as
+// grey for a grey table. Null when the input has no colour table; throws
+// when it has one that cannot be expanded.
+std::unique_ptr<void, DatasetClose> expandColourTable(GDALDatasetH ds, const std::string& input) {
+  const int bands = GDALGetRasterCount(ds);
+  GDALColorTableH table = nullptr;
+  for (int b = 1; b <= bands && table == nullptr; ++b) table = GDALGetRasterColorTable(GDALGetRasterBand(ds, b));
+  if (table == nullptr) return nullptr;
+  if (bands != 1) throw ToolError(input + " has a colour table beside other bands, which cannot be expanded");
+
+  const char* expand = nullptr;
+  switch (GDALGetPaletteInterpretation(table)) {
+    case GPI_RGB: {
+      expand = "rgb";
+      for (int i = 0, n = GDALGetColorEntryCount(table); i < n; ++i)
+        if (GDALGetColorEntry(table, i)->c4 != 255) expand = "rgba";
+      break;
+    }
+    case GPI_Gray: expand = "gray"; break;
+    default: throw ToolError(input + " has a colour table that is neither RGB nor grey");
+  }
+  char* args[] = {const_cast<char*>("-of"), const_cast<char*>("VRT"), const_cast<char*>("-expand"),
+                  const_cast<char*>(expand), nullptr};
+  std::unique_ptr<GDALTranslateOptions, TranslateOptionsFree> options(GDALTranslateOptionsNew(args, nullptr));
+  if (!options) throw ToolError("GDAL cannot expand the colour table of " + input + ": " + CPLGetLastErrorMsg());
+  std::unique_ptr<void, DatasetClose> expanded(GDALTranslate("", ds, options.get(), nullptr));
+  if (!expanded) throw ToolError("GDAL cannot expand the colour table of " + input + ": " + CPLGetLastErrorMsg());
+  return expanded;
+}
+
 }  // namespace
 
 void createFromImage(const std::string& input, const std::string& output) {
@@ -87,7 +123,9 @@ void createFromImage(const std::string& input, const std::string& output) {
   const QuietGdal quiet;
   std::unique_ptr<void, DatasetClose> dataset(GDALOpen(input.c_str(), GA_ReadOnly));
   if (!dataset) throw ToolError("GDAL cannot open " + input + ": " + CPLGetLastErrorMsg());
-  GDALDatasetH ds = dataset.get();
+  // Palette indices mean nothing without their table: the colours are stored.
+  const std::unique_ptr<void, DatasetClose> expanded = expandColourTable(dataset.get(), input);
+  GDALDatasetH ds = expanded ? expanded.get() : dataset.get();
 
   const int width = GDALGetRasterXSize(ds), height = GDALGetRasterYSize(ds), bands = GDALGetRasterCount(ds);
   if (bands < 1) throw ToolError(input + " has no raster bands (for a NetCDF file name a variable, NETCDF:file:VAR)");

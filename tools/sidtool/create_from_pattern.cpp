@@ -3,10 +3,12 @@
 
 #include "arguments.h"
 #include "sidfile/sid_writer.h"
+#include "sidformat/image_limits.h"
 #include "tool_error.h"
 
 #include <fstream>
 #include <sstream>
+#include <string>
 
 namespace sidtool {
 
@@ -57,7 +59,9 @@ void createFromPattern(const std::vector<std::string>& args) {
       sized = true;
     } else if (a == "--bands") {
       const std::int64_t bands = parseInteger(value(), "--bands");
-      if (bands < 1 || bands > 65535) throw ToolError("--bands must be at least 1 and at most 64");
+      // The file format's own limit, so that no later check refuses a count accepted here.
+      if (bands < 1 || bands > sidformat::kMaxBands)
+        throw UsageError("--bands must be at least 1 and at most " + std::to_string(sidformat::kMaxBands));
       spec.bands = static_cast<std::uint16_t>(bands);
     } else if (a == "--type") {
       spec.dataType = typeFromName(value());

@@ -2,6 +2,7 @@
 #include "commands.h"
 
 #include "decoder_image.h"
+#include "image/neutral_placement.h"
 #include "sidformat/image_limits.h"
 #include "sidformat/pyramid_layout.h"
 #include "sidformat/sample_types.h"
@@ -58,8 +59,9 @@ void info(const std::string& path) {
               static_cast<unsigned>(LizardTech::LTIUtils::getNumBytes(reader->getDataType())));
 
   const LizardTech::LTIGeoCoord& g = reader->getGeoCoord();
-  const bool neutral = g.getX() == 0 && g.getY() == reader->getHeight() - 1 && g.getXRes() == 1 &&
-                       g.getYRes() == -1 && g.getXRot() == 0 && g.getYRot() == 0;
+  // The plug-in's own rule: what it will do with the file.
+  const bool neutral = isNeutralPlacement(g.getX(), g.getY(), g.getXRes(), g.getYRes(), g.getXRot(), g.getYRot(),
+                                          reader->getHeight());
   std::printf("Georeference:  %s\n", neutral ? "none (neutral placement)" : "yes");
   std::printf("  Upper-left pixel centre: (%.15g, %.15g)\n", g.getX(), g.getY());
   // GDAL's origin is the corner of the upper-left pixel, half a step back along both axes.

@@ -8,6 +8,9 @@ void AcEditorReactor::commandEnded(const ACHAR*) {}
 void AcEditorReactor::commandCancelled(const ACHAR*) {}
 void AcEditorReactor::commandFailed(const ACHAR*) {}
 void AcEditorReactor::viewChanged() {}
+void AcEditorReactor::beginSave(AcDbDatabase*, const ACHAR*) {}
+void AcEditorReactor::saveComplete(AcDbDatabase*, const ACHAR*) {}
+void AcEditorReactor::abortSave(AcDbDatabase*) {}
 
 ARX_RX_DEFINE(AcEditor, AcRxObject, ARX_RX_ABSTRACT)
 

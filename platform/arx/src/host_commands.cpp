@@ -92,4 +92,16 @@ void notifyViewChanged() {
   AcEditorAccess::notify([](AcEditorReactor* r) { r->viewChanged(); });
 }
 
+void notifyBeginSave(AcDbDatabase* database, const std::wstring& intendedName) {
+  AcEditorAccess::notify([&](AcEditorReactor* r) { r->beginSave(database, intendedName.c_str()); });
+}
+
+void notifySaveComplete(AcDbDatabase* database, const std::wstring& actualName) {
+  AcEditorAccess::notify([&](AcEditorReactor* r) { r->saveComplete(database, actualName.c_str()); });
+}
+
+void notifyAbortSave(AcDbDatabase* database) {
+  AcEditorAccess::notify([&](AcEditorReactor* r) { r->abortSave(database); });
+}
+
 }  // namespace arx_host

@@ -56,17 +56,17 @@ Status planScene(const SceneRequest& r, std::int32_t imageWidth, std::int32_t im
   }
   const double outW = std::round(r.width), outH = std::round(r.height);
   if (outW < 1 || outH < 1 || outW > INT32_MAX || outH > INT32_MAX) return sidformat::kStsBadSceneSize;
-  const auto col = static_cast<std::int64_t>(std::llround(r.col));
-  const auto row = static_cast<std::int64_t>(std::llround(r.row));
   plan->outWidth = static_cast<std::int32_t>(outW);
   plan->outHeight = static_cast<std::int32_t>(outH);
 
-  // The image at this magnification is imageWidth * m by imageHeight * m pixels.
+  // The image at this magnification is imageWidth * m by imageHeight * m
+  // pixels. A corner inside it is read, even where rounding it would step
+  // onto the edge: it then starts at the last pixel, which holds it.
   const double seenW = imageWidth * m, seenH = imageHeight * m;
-  if (static_cast<double>(col) >= seenW || static_cast<double>(row) >= seenH || col + plan->outWidth <= 0 ||
-      row + plan->outHeight <= 0) {
-    return sidformat::kStsSceneOutsideImage;
-  }
+  if (r.col >= seenW || r.row >= seenH) return sidformat::kStsSceneOutsideImage;
+  const auto col = std::min<std::int64_t>(std::llround(r.col), static_cast<std::int64_t>(std::ceil(seenW)) - 1);
+  const auto row = std::min<std::int64_t>(std::llround(r.row), static_cast<std::int64_t>(std::ceil(seenH)) - 1);
+  if (col + plan->outWidth <= 0 || row + plan->outHeight <= 0) return sidformat::kStsSceneOutsideImage;
 
   // m = f * 2^e with f in [0.5, 1): exactly 2^-k when f is 0.5, else between levels -e and -e + 1.
   int e = 0;

@@ -84,7 +84,9 @@ LT_STATUS SidReader::initialize(const LizardTech::LTFileSpec& file, bool /*useWo
 Status SidReader::open(const LizardTech::LTFileSpec& file) {
   const auto path = widePathToUtf8(file.path());
   if (!path || path->empty()) return kStsBadPath;
-  UniqueFd fd(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without blocking, so that a FIFO or device named here is refused
+  // at once instead of waiting for a writer; only a regular file is read.
+  UniqueFd fd(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   struct stat st {};
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return kStsCannotOpenFile;
   const auto fileSize = static_cast<std::uint64_t>(st.st_size);

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class AcDbDatabase;
+
 class AcEditorReactor : public AcRxObject {
  public:
   ARX_RX_DECLARE(AcEditorReactor);
@@ -19,6 +21,11 @@ class AcEditorReactor : public AcRxObject {
   virtual void commandFailed(const ACHAR* commandName);
   // The view of the current viewport changed (zoom, pan, space switch, ...).
   virtual void viewChanged();
+  // A drawing is about to be written to `intendedName`; then either
+  // saveComplete with the name written, or abortSave when writing failed.
+  virtual void beginSave(AcDbDatabase* database, const ACHAR* intendedName);
+  virtual void saveComplete(AcDbDatabase* database, const ACHAR* actualName);
+  virtual void abortSave(AcDbDatabase* database);
 };
 
 class AcEditor : public AcRxObject {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class AcDbDatabase;
+
 namespace arx_host {
 
 enum class CommandOutcome { Ended, Cancelled, Failed };
@@ -41,5 +43,11 @@ RunResult runRegisteredCommand(const std::wstring& name);
 
 // Notifies every editor reactor's viewChanged.
 void notifyViewChanged();
+
+// The editor's save notifications, as the program sends them around
+// writing a drawing: beginSave, then saveComplete or abortSave.
+void notifyBeginSave(AcDbDatabase* database, const std::wstring& intendedName);
+void notifySaveComplete(AcDbDatabase* database, const std::wstring& actualName);
+void notifyAbortSave(AcDbDatabase* database);
 
 }  // namespace arx_host
