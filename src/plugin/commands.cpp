@@ -1,11 +1,29 @@
-// The commands' entry points. Import and the diagnostic listing are not part
-// of the plug-in yet; each says so in one line.
+// MRSIDIMPORT: asks for the file and contains faults; importSidFile does the work.
 #include "plugin/commands.h"
 
 #include "arx/acut_printf.h"
+#include "arx/ge.h"
+#include "os/library.h"
+#include "os/seh_guard.h"
+#include "plugin/import_sid_file.h"
+#include "plugin/module_folder.h"
+#include "plugin/sid_file_dialog.h"
+
+#include <string>
 
 void mrsidImportCommand() {
-  acutPrintf(L"\nVeltrane: MRSIDIMPORT is not available in this version; use -IMAGEATTACH for .sid files.");
+  std::wstring path;
+  if (!askForSidFile(path)) {
+    acutPrintf(L"\nMrSID Import: No file selected.");
+    return;
+  }
+  // The decoder library is looked for in the plug-in's own folder.
+  SetDllDirectoryW(moduleFolder);
+  const DWORD code = os::guardedCall([&] {
+    const int status = importSidFile(path, AcGePoint3d::kOrigin, 1.0, 1.0, 0.0, true);
+    if (status != 0) acutPrintf(L"\nMrSID Import: Failed with error code %d.", status);
+  });
+  if (code != 0)
+    acutPrintf(L"\nMrSID Import: CRASH (exception 0x%08X). Ensure MrSID SDK DLLs are present.",
+               static_cast<unsigned>(code));
 }
-
-void sidDebugCommand() { acutPrintf(L"\nVeltrane: SIDDEBUG is not available in this version."); }

@@ -10,15 +10,22 @@
 #include "codec/format_codec.h"
 #include "os/library.h"
 #include "plugin/commands.h"
+#include "plugin/host_scope.h"
 #include "plugin/module_folder.h"
 #include "plot/plot_detection.h"
 #include "plot/plot_state.h"
+#include "session/document_reactor.h"
 #include "session/refresh_timer.h"
+#include "session/restore_sessions.h"
 #include "session/session_registry.h"
 #include "session/viewport_reactor.h"
 
+#include <algorithm>
+#include <vector>
+
 bool setupDone = false;
 std::unique_ptr<MrSIDFormatCodec> formatCodec;
+bool docReactorRegistered = false;
 std::unique_ptr<MrSIDViewportReactor> viewportReactor;
 
 namespace {
@@ -59,6 +66,44 @@ void registerFormatCodec() {
   }
 }
 
+// The document reactor lives as long as the library; it is only added and removed.
+MrSIDDocReactor docReactor;
+
+void registerDocReactor() {
+  AcApDocManager* documents = acDocManagerPtr();
+  if (documents == nullptr || docReactorRegistered) return;
+  documents->addReactor(&docReactor);
+  docReactorRegistered = true;
+  // The drawing that is current already became so before the reactor was
+  // there (the set-up waits for the drawing's load message): restore it now.
+  if (AcApDocument* current = documents->mdiActiveDocument()) docReactor.documentBecameCurrent(current);
+}
+
+void unregisterDocReactor() {
+  AcApDocManager* documents = acDocManagerPtr();
+  if (documents == nullptr || !docReactorRegistered) return;
+  documents->removeReactor(&docReactor);
+  docReactorRegistered = false;
+  clearRepairedDefinitions();
+}
+
+// Drops every session under write locks of their drawings, so that the
+// adjust reactor can be taken off their entities: no session or reactor may
+// outlive the library, whose code their threads and notifications run.
+void clearSessions() {
+  std::vector<std::unique_ptr<DocumentLock>> locks;
+  if (AcApDocManager* documents = acDocManagerPtr()) {
+    std::vector<AcApDocument*> locked;
+    SessionRegistry::instance().forEachSession([&](DeepZoomSession& session) {
+      AcApDocument* document = documents->document(session.entityId.database());
+      if (document == nullptr || std::find(locked.begin(), locked.end(), document) != locked.end()) return;
+      locked.push_back(document);
+      locks.push_back(std::make_unique<DocumentLock>(document, AcAp::kWrite));
+    });
+  }
+  SessionRegistry::instance().clearAll();
+}
+
 void unregisterFormatCodec() {
   if (!formatCodec) return;
   if (AdHostImageAppServices* services = getAdHostImageAppServices()) services->unregisterFormatCodec(*formatCodec);
@@ -84,7 +129,7 @@ void unregisterViewportReactor() {
 // Temporary plot images and deep-zoom sessions go, and the plot state starts afresh.
 void dropPlotImagesAndSessions() {
   cleanupPlotImages();
-  SessionRegistry::instance().clearAll();
+  clearSessions();
   deleteTemporaryPlotFiles();
   PlotState& plot = plotState();
   plot.savedImageFrame = -1;
@@ -107,6 +152,8 @@ void loadApplication(void* appId) {
                          -1, AcRxResourceInstance::empty(), nullptr);
     commands->addCommand(kCommandGroup, L"SIDDEBUG", L"SIDDEBUG", ACRX_CMD_MODAL, sidDebugCommand, nullptr, -1,
                          AcRxResourceInstance::empty(), nullptr);
+    commands->addCommand(kCommandGroup, L"MRSIDINFO", L"MRSIDINFO", ACRX_CMD_MODAL, mrsidInfoCommand, nullptr, -1,
+                         AcRxResourceInstance::empty(), nullptr);
   }
   AcApDocManager* documents = acDocManagerPtr();
   if (documents != nullptr && documents->documentCount() > 0) deferredSetup();
@@ -117,8 +164,9 @@ void deferredSetup() {
   setupDone = true;
   loadImageServicesModule();
   registerFormatCodec();
-  // The document and plot reactors are registered here, before the editor
-  // reactor, as those parts join the plug-in.
+  registerDocReactor();
+  // The plot reactor is registered here, before the editor reactor, as that
+  // part joins the plug-in.
   registerViewportReactor();
   acutPrintf(L"\nVeltrane loaded. Use MRSIDIMPORT or -IMAGEATTACH for .sid files.");
 }
@@ -127,8 +175,9 @@ void unloadApplication() {
   disarmRefreshTimer();
   if (auto* commands = registryEntry<AcEdCommandStack>(L"ACAD_REGISTERED_COMMANDS")) commands->removeGroup(kCommandGroup);
   unregisterFormatCodec();
+  unregisterDocReactor();
   setupDone = false;
-  // The document and plot reactors are removed here as those parts join the plug-in.
+  // The plot reactor is removed here as that part joins the plug-in.
   dropPlotImagesAndSessions();
   unregisterViewportReactor();
 }

@@ -9,13 +9,15 @@
 class MrSIDFormatCodec;
 class MrSIDViewportReactor;
 
-// The command group and its two commands.
+// The command group of the plug-in's commands.
 inline constexpr const wchar_t* kCommandGroup = L"MrSIDCommands";
 
 // deferredSetup has run since the last load; cleared at unload.
 extern bool setupDone;
 // The codec handed to the host's image services, or null.
 extern std::unique_ptr<MrSIDFormatCodec> formatCodec;
+// The document reactor is added to the document manager.
+extern bool docReactorRegistered;
 // The editor reactor that feeds deep zoom's refresh, or null.
 extern std::unique_ptr<MrSIDViewportReactor> viewportReactor;
 

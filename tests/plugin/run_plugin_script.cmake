@@ -23,4 +23,4 @@ file(COPY ${PLUGIN} DESTINATION ${WORK}/lone)
 set(LONE_PLUGIN ${WORK}/lone/${plugin_name})
 
 include(${CMAKE_CURRENT_LIST_DIR}/../support/host_script.cmake)
-veltrane_run_host_script(${HOST} ${SCRIPT} ${EXPECTED} ${WORK})
+veltrane_run_host_script(${HOST} ${SCRIPT} ${EXPECTED} ${WORK} NORMALISE)

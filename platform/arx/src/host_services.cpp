@@ -11,6 +11,7 @@
 #include "arx/symbol_tables.h"
 #include "arx/viewport.h"
 #include "os/library.h"
+#include "os/structured_exception.h"
 
 #include <cstdio>
 #include <cwctype>
@@ -101,6 +102,14 @@ AcPlPlotReactorMgr* acplPlotReactorMgrPtr() {
 
 AcDbHostApplicationServices* acdbHostApplicationServices() { return &arx_host::services().appServices; }
 
+void arx_host::faultPoint(const wchar_t* operation) {
+  auto& calls = services().faultingCalls;
+  auto found = calls.find(operation);
+  if (found == calls.end()) return;
+  if (found->second > 0 && --found->second == 0) calls.erase(found);
+  RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+}
+
 namespace arx_test {
 
 void refuseDocumentLocks(int count) { arx_host::services().lockRefusals = count; }
@@ -115,5 +124,11 @@ void hideDocManager(bool hidden) { arx_host::services().docManagerHidden = hidde
 void hidePlotReactorMgr(bool hidden) { arx_host::services().plotManagerHidden = hidden; }
 std::vector<std::wstring> misuses() { return arx_host::services().misuses; }
 void clearMisuses() { arx_host::services().misuses.clear(); }
+void faultInCalls(const std::wstring& operation, int count) {
+  if (count == 0)
+    arx_host::services().faultingCalls.erase(operation);
+  else
+    arx_host::services().faultingCalls[operation] = count;
+}
 
 }  // namespace arx_test

@@ -35,6 +35,7 @@ struct HostServices {
   bool lockRulesEnforced = false;          // write opens need a document write lock
   int lockRefusals = 0;                    // test hook: lock calls still to refuse; -1 = all
   std::set<std::wstring> failingSysVars;   // test hook: variables whose reads fail
+  std::map<std::wstring, int> faultingCalls;  // test hook: operations that fault, and how many more times (-1 always)
   std::vector<std::wstring> misuses;       // misuse of the SDK seen so far
   std::vector<std::wstring> commandStack;  // running commands, outermost first
   std::vector<bool> transparentStack;      // whether each of them is transparent
@@ -49,6 +50,10 @@ void reportMisuse(const std::wstring& what);
 AcApDocument* documentOf(const AcDbDatabase* database);
 // Whether objects of `database` may be changed now under the lock rules.
 bool writeAllowed(const AcDbDatabase* database);
+
+// A fault point of a host operation: raises an access violation (as a
+// structured exception) while a test asked this operation to fault.
+void faultPoint(const wchar_t* operation);
 
 // Upper-case copy, for names that compare without regard to case.
 std::wstring upper(std::wstring text);

@@ -2,6 +2,7 @@
 
 #include "arx/dwg_filer.h"
 #include "arx/host_test_hooks.h"
+#include "host_services.h"
 #include "object_slot.h"
 
 #include <atomic>
@@ -47,6 +48,7 @@ Adesk::Boolean AcDbRasterImage::setOrientation(const AcGePoint3d& origin, const 
 }
 
 void AcDbRasterImage::getOrientation(AcGePoint3d& origin, AcGeVector3d& u, AcGeVector3d& v) const {
+  arx_host::faultPoint(L"AcDbRasterImage::getOrientation");
   origin = m_origin;
   u = m_u;
   v = m_v;

@@ -16,6 +16,7 @@ thread_local DWORD t_lastError = ERROR_SUCCESS;
 
 std::mutex g_userDirsMutex;
 std::vector<std::wstring> g_userDirs;  // AddDllDirectory folders, in order added
+std::wstring g_dllDirectory;           // the SetDllDirectoryW folder; empty when none
 
 bool hasSeparator(std::wstring_view path) {
   for (wchar_t c : path)
@@ -116,6 +117,20 @@ HMODULE LoadLibraryExW(const wchar_t* fileName, HANDLE /*reserved*/, DWORD flags
         if ((module = openLibrary(toFileSystemPath(path))) != nullptr) break;
       }
     }
+    constexpr DWORD kSearchFlags = LOAD_LIBRARY_SEARCH_USER_DIRS | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+    if ((flags & kSearchFlags) == 0) {
+      std::wstring dir;
+      {
+        std::lock_guard lock(g_userDirsMutex);
+        dir = g_dllDirectory;
+      }
+      if (!dir.empty()) {
+        std::wstring path = dir;
+        path += os::kPathSeparator;
+        path += name;
+        module = openLibrary(toFileSystemPath(path));
+      }
+    }
     // The ordinary search: already loaded libraries, then the loader's folders.
     if (module == nullptr) module = openLibrary(toFileSystemPath(name));
   }
@@ -190,6 +205,12 @@ DLL_DIRECTORY_COOKIE AddDllDirectory(const wchar_t* newDirectory) {
     if (g_userDirs[i] == newDirectory) return reinterpret_cast<DLL_DIRECTORY_COOKIE>(i + 1);
   g_userDirs.emplace_back(newDirectory);
   return reinterpret_cast<DLL_DIRECTORY_COOKIE>(g_userDirs.size());
+}
+
+BOOL SetDllDirectoryW(const wchar_t* pathName) {
+  std::lock_guard lock(g_userDirsMutex);
+  g_dllDirectory = pathName != nullptr ? pathName : L"";
+  return TRUE;
 }
 
 BOOL DisableThreadLibraryCalls(HMODULE module) { return module != nullptr ? TRUE : FALSE; }

@@ -36,6 +36,12 @@ void unloadAllModules();
 std::vector<std::wstring> misuses();
 void clearMisuses();
 
+// The next `count` calls of a host operation raise an access violation
+// (0xC0000005) as a structured exception, as a fault inside the host would
+// reach a caller's guard; -1 faults every call until set back to 0. Operations
+// with a fault point: "AcDbRasterImage::getOrientation".
+void faultInCalls(const std::wstring& operation, int count);
+
 // Every AcDbRasterImage::setShowImage call that changed an image.
 struct ShowImageCall {
   AcDbObjectId image;  // the image entity

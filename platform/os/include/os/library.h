@@ -27,6 +27,10 @@ DWORD GetModuleFileNameW(HMODULE module, wchar_t* fileName, DWORD size);
 
 // Adds a folder to the user search folders; the cookie is never null on success.
 DLL_DIRECTORY_COOKIE AddDllDirectory(const wchar_t* newDirectory);
+// Sets the one folder that the standard search (LoadLibraryExW without a
+// LOAD_LIBRARY_SEARCH_* flag, LoadLibraryA) tries for a bare name before the
+// ordinary search; null or empty takes it away again.
+BOOL SetDllDirectoryW(const wchar_t* pathName);
 BOOL DisableThreadLibraryCalls(HMODULE module);
 
 // Narrow (UTF-8 here) to wide text; the count convention of the Windows call.

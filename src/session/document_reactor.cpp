@@ -1,0 +1,30 @@
+#include "session/document_reactor.h"
+
+#include "arx/acut_printf.h"
+#include "os/seh_guard.h"
+#include "plugin/host_scope.h"
+#include "session/restore_sessions.h"
+#include "session/session_registry.h"
+
+MrSIDDocReactor::~MrSIDDocReactor() = default;
+
+void MrSIDDocReactor::documentToBeDestroyed(AcApDocument* document) {
+  AcDbDatabase* database = document != nullptr ? document->database() : nullptr;
+  try {
+    SessionRegistry::instance().dropDatabase(database);
+  } catch (...) {
+  }
+  forgetRepairedDefinitions(database);
+}
+
+void MrSIDDocReactor::documentBecameCurrent(AcApDocument* document) {
+  AcApDocument* target = restoreTarget(document);
+  if (target == nullptr) return;
+  // Taken outside the guard: a fault leaves the guarded frames without
+  // unwinding them, and the lock must go all the same.
+  DocumentLock lock(target, AcAp::kWrite);
+  const DWORD code = os::guardedCall([target] { restoreLockedDocument(target); });
+  if (code != 0)
+    acutPrintf(L"\n[MrSID] docBecameCurrent SEH exception=0x%08lx - contained, plugin will not retry",
+               static_cast<unsigned long>(code));
+}
