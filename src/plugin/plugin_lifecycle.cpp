@@ -20,8 +20,6 @@
 #include "session/session_registry.h"
 #include "session/viewport_reactor.h"
 
-#include <algorithm>
-#include <vector>
 
 bool setupDone = false;
 std::unique_ptr<MrSIDFormatCodec> formatCodec;
@@ -87,23 +85,6 @@ void unregisterDocReactor() {
   clearRepairedDefinitions();
 }
 
-// Drops every session under write locks of their drawings, so that the
-// adjust reactor can be taken off their entities: no session or reactor may
-// outlive the library, whose code their threads and notifications run.
-void clearSessions() {
-  std::vector<std::unique_ptr<DocumentLock>> locks;
-  if (AcApDocManager* documents = acDocManagerPtr()) {
-    std::vector<AcApDocument*> locked;
-    SessionRegistry::instance().forEachSession([&](DeepZoomSession& session) {
-      AcApDocument* document = documents->document(session.entityId.database());
-      if (document == nullptr || std::find(locked.begin(), locked.end(), document) != locked.end()) return;
-      locked.push_back(document);
-      locks.push_back(std::make_unique<DocumentLock>(document, AcAp::kWrite));
-    });
-  }
-  SessionRegistry::instance().clearAll();
-}
-
 void unregisterFormatCodec() {
   if (!formatCodec) return;
   if (AdHostImageAppServices* services = getAdHostImageAppServices()) services->unregisterFormatCodec(*formatCodec);
@@ -129,7 +110,7 @@ void unregisterViewportReactor() {
 // Temporary plot images and deep-zoom sessions go, and the plot state starts afresh.
 void dropPlotImagesAndSessions() {
   cleanupPlotImages();
-  clearSessions();
+  SessionRegistry::instance().clearAll();
   deleteTemporaryPlotFiles();
   PlotState& plot = plotState();
   plot.savedImageFrame = -1;

@@ -52,9 +52,13 @@ void OrvelleAdjustReactor::erased(const AcDbObject* object, Adesk::Boolean /*era
   }
 }
 
+// A transient reactor is no change to the drawing: the entity is opened for
+// read, so that no document write lock is needed (the refresh holds a read
+// lock, unload none). Erased entities are opened too, so that no reactor of
+// the plug-in stays behind on them.
 void attachAdjustReactor(AcDbObjectId entityId, bool& attached) {
   if (attached || entityId.isNull()) return;
-  OpenedObject<AcDbRasterImage> entity(entityId, AcDb::kForWrite);
+  OpenedObject<AcDbRasterImage> entity(entityId, AcDb::kForRead);
   if (!entity) return;
   entity->addReactor(&adjustReactor());
   attached = true;
@@ -62,7 +66,7 @@ void attachAdjustReactor(AcDbObjectId entityId, bool& attached) {
 
 void detachAdjustReactor(AcDbObjectId entityId, bool& attached) {
   if (!attached || entityId.isNull()) return;
-  OpenedObject<AcDbRasterImage> entity(entityId, AcDb::kForWrite);
+  OpenedObject<AcDbRasterImage> entity(entityId, AcDb::kForRead, true);
   if (!entity) return;
   entity->removeReactor(&adjustReactor());
   attached = false;

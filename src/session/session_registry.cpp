@@ -57,7 +57,7 @@ SessionRegistry& SessionRegistry::instance() {
   return registry;
 }
 
-SessionRegistry::Key SessionRegistry::keyOf(AcDbObjectId id) {
+SessionRegistry::Key SessionRegistry::sessionKey(AcDbObjectId id) {
   const Adesk::IntDbId value = id.asOldId();
   return {static_cast<std::uint32_t>(static_cast<std::uintptr_t>(value)), value};
 }
@@ -79,14 +79,14 @@ bool SessionRegistry::registerSession(AcDbObjectId entityId, std::wstring source
   session.origin = origin;
   session.u = u;
   session.v = v;
-  DeepZoomSession& entry = m_sessions[keyOf(entityId)] = std::move(session);
+  DeepZoomSession& entry = m_sessions[sessionKey(entityId)] = std::move(session);
   attachAdjustReactor(entityId, entry.reactorAttached);
   return true;
 }
 
 int SessionRegistry::registerOrUpdate(AcDbObjectId entityId, std::wstring sourcePath, const AcGePoint3d& origin,
                                       const AcGeVector3d& u, const AcGeVector3d& v) {
-  const auto found = m_sessions.find(keyOf(entityId));
+  const auto found = m_sessions.find(sessionKey(entityId));
   // A re-pathed definition is another file: its session starts afresh.
   if (found != m_sessions.end() && found->second.sourcePath == sourcePath) {
     found->second.origin = origin;
@@ -98,7 +98,7 @@ int SessionRegistry::registerOrUpdate(AcDbObjectId entityId, std::wstring source
 }
 
 void SessionRegistry::removeSession(AcDbObjectId entityId) {
-  const auto found = m_sessions.find(keyOf(entityId));
+  const auto found = m_sessions.find(sessionKey(entityId));
   if (found == m_sessions.end()) return;
   DeepZoomSession& session = found->second;
   if (session.renderer) {
@@ -206,14 +206,14 @@ void SessionRegistry::clearAll() {
 }
 
 bool SessionRegistry::hasSession(AcDbObjectId entityId) const {
-  const auto found = m_sessions.find(keyOf(entityId));
+  const auto found = m_sessions.find(sessionKey(entityId));
   return found != m_sessions.end() && found->second.renderer != nullptr;
 }
 
 bool SessionRegistry::hasSessions() const { return !m_sessions.empty(); }
 
 DeepZoomSession* SessionRegistry::find(AcDbObjectId entityId) {
-  const auto found = m_sessions.find(keyOf(entityId));
+  const auto found = m_sessions.find(sessionKey(entityId));
   return found != m_sessions.end() ? &found->second : nullptr;
 }
 

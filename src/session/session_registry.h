@@ -64,6 +64,12 @@ class SessionRegistry {
   // The session of an entity, or null.
   DeepZoomSession* find(AcDbObjectId entityId);
   // Calls `visit(session)` for every session with a renderer, in key order.
+  // Where an entity's session stands: ascending by the id's low 32 bits, the
+  // full id breaking ties so that ids sharing their low 32 bits keep a
+  // session each.
+  using Key = std::pair<std::uint32_t, Adesk::IntDbId>;
+  static Key sessionKey(AcDbObjectId id);
+
   template <typename Visit>
   void forEachSession(Visit&& visit) {
     for (auto& [key, session] : m_sessions)
@@ -82,10 +88,6 @@ class SessionRegistry {
   bool anyAwaitingTile() const;
 
  private:
-  // Ascending by the id's low 32 bits; the full id breaks ties so that two
-  // entities whose ids share their low 32 bits keep a session each.
-  using Key = std::pair<std::uint32_t, Adesk::IntDbId>;
-  static Key keyOf(AcDbObjectId id);
   // Takes the entity's current placement; false when it cannot be opened.
   static bool followEntity(DeepZoomSession& session);
 

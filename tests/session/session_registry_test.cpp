@@ -86,12 +86,15 @@ class Registry : public ::testing::Test {
 
 TEST_F(Registry, RegisteringAgainReplacesTheSessionWholly) {
   ASSERT_TRUE(registerImage(entityId));
-  const DeepZoomRenderer* first = registry().find(entityId)->renderer.get();
   EXPECT_TRUE(registry().hasSession(entityId));
   EXPECT_TRUE(registry().find(entityId)->reactorAttached);
+  look(256, 128, 256);
+  registry().refreshAll();
+  ASSERT_TRUE(rendererOf(entityId).hasView());
   ASSERT_TRUE(registerImage(entityId));
-  EXPECT_NE(registry().find(entityId)->renderer.get(), first);
+  EXPECT_FALSE(rendererOf(entityId).hasView());  // a renderer of its own, from scratch
   EXPECT_TRUE(registry().find(entityId)->reactorAttached);
+  EXPECT_TRUE(hasAdjustReactor(entityId));
 
   // A file that cannot be opened: the former session is gone, nothing stored.
   EXPECT_FALSE(registry().registerSession(entityId, dir.wfile("missing.sid"), {}, {kW, 0, 0}, {0, kH, 0}));
@@ -113,18 +116,16 @@ TEST_F(Registry, RegisterOrUpdateKeepsTheSessionOfTheSameFileOnly) {
   EXPECT_FALSE(registry().hasSession(entityId));
 }
 
-TEST_F(Registry, IdsSharingTheirLow32BitsKeepASessionEach) {
-  AcDbObjectId a, b;
-  a.setFromOldId(static_cast<Adesk::IntDbId>(0x100000040LL));
-  b.setFromOldId(static_cast<Adesk::IntDbId>(0x200000040LL));
-  ASSERT_TRUE(registerImage(a));
-  ASSERT_TRUE(registerImage(b));
-  EXPECT_TRUE(registry().hasSession(a));
-  EXPECT_TRUE(registry().hasSession(b));
-  EXPECT_NE(registry().find(a), registry().find(b));
-  registry().removeSession(a);
-  EXPECT_TRUE(registry().hasSession(b));
-  registry().clearAll();
+TEST(SessionKeys, IdsSharingTheirLow32BitsStayApartInLow32BitOrder) {
+  AcDbObjectId a, b, c;
+  a.setFromOldId(static_cast<Adesk::IntDbId>(0x200000040LL));
+  b.setFromOldId(static_cast<Adesk::IntDbId>(0x100000040LL));
+  c.setFromOldId(static_cast<Adesk::IntDbId>(0x300000010LL));
+  const auto ka = SessionRegistry::sessionKey(a), kb = SessionRegistry::sessionKey(b), kc = SessionRegistry::sessionKey(c);
+  EXPECT_NE(ka, kb);
+  EXPECT_EQ(ka.first, kb.first);
+  EXPECT_LT(kc, kb);  // ascending by the low 32 bits first
+  EXPECT_LT(kb, ka);
 }
 
 TEST_F(Registry, RefreshShowsDetailForTheVisiblePartAndHidesAViewThatMissesIt) {

@@ -92,6 +92,7 @@ class Renderer : public ::testing::Test {
     arx_test::clearTransientCalls();
   }
   void TearDown() override {
+    releaseHeldDecodes = true;
     renderer.reset();
     arx_test::refuseDocumentLocks(0);
     arx_test::resetTransients();
@@ -127,6 +128,7 @@ class Renderer : public ::testing::Test {
   AcGePoint3d origin{0, 0, 0};
   AcGeVector3d u{kW, 0, 0}, v{0, kH, 0};
   std::unique_ptr<DeepZoomRenderer> renderer;
+  std::atomic<bool> releaseHeldDecodes{false};  // lets decodes a test holds go on
 };
 
 TEST_F(Renderer, RequestsTheSnappedRegionAndTheOverviewThenShowsDetail) {
@@ -194,9 +196,7 @@ TEST_F(Renderer, AViewMissingTheImageChangesNothing) {
 }
 
 TEST_F(Renderer, GivesUpARegionAfterThreeFailuresAndRetriesThreeRounds) {
-  std::atomic<int> calls{0};
-  build([&](const CacheKey&, std::uint64_t&, std::int32_t&, std::int32_t&) -> std::unique_ptr<std::uint8_t[]> {
-    ++calls;
+  build([](const CacheKey&, std::uint64_t&, std::int32_t&, std::int32_t&) -> std::unique_ptr<std::uint8_t[]> {
     return nullptr;
   });
   viewWhole(0.5);
@@ -292,14 +292,9 @@ TEST_P(RendererUnderFade, TheOverviewCoversOnlyWhereItIsDrawn) {
   entity->setFade(static_cast<Adesk::Int8>(fade));
   entity->close();
   // The second region's decode waits until the test has looked.
-  std::atomic<bool> release{false};
-  struct Release {
-    std::atomic<bool>& flag;
-    ~Release() { flag = true; }
-  } releaseOnExit{release};
   TileDecodeFn decode = regionTileDecoder(image);
-  build([&](const CacheKey& key, std::uint64_t& bytes, std::int32_t& w, std::int32_t& h) {
-    while (key.x == 384 && !release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  build([this, decode](const CacheKey& key, std::uint64_t& bytes, std::int32_t& w, std::int32_t& h) {
+    while (key.x == 384 && !releaseHeldDecodes) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return decode(key, bytes, w, h);
   });
   view({0, 0, 128, 64}, 1.0, {0, 192, 128, 256});
@@ -308,7 +303,6 @@ TEST_P(RendererUnderFade, TheOverviewCoversOnlyWhereItIsDrawn) {
   ASSERT_TRUE(renderer->wantsHostImageHidden());
   view({384, 192, 128, 64}, 1.0, {384, 0, 512, 64});
   EXPECT_EQ(renderer->wantsHostImageHidden(), fade == 0);
-  release = true;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fades, RendererUnderFade, ::testing::Values(0, 30),
