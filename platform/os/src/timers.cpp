@@ -178,6 +178,10 @@ bool runMessageLoopUntilIdle(std::uint64_t maxMilliseconds) {
     if (now >= deadline) return false;
     std::uint64_t wakeAt = std::min(deadline, std::max(nextTimerDue().value_or(deadline), now));
     if (os_test::isManualClock()) {
+      // A timer that keeps re-arming may be waiting for work on other threads
+      // (a tile being decoded): the clock never runs ahead of real time here,
+      // or the wait would give up before that work could end.
+      std::this_thread::sleep_for(std::chrono::milliseconds(wakeAt - now));
       os_test::advanceClock(wakeAt - now);
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min<std::uint64_t>(wakeAt - now, 5)));

@@ -18,7 +18,9 @@ int pumpMessages();
 void runMessageLoopFor(std::uint64_t milliseconds);
 
 // Runs the loop until the calling thread has no armed timer or `maxMilliseconds`
-// have passed. True when it ended idle.
+// have passed. True when it ended idle. With the manual clock, the clock
+// advances no faster than real time here, so that timers waiting for work of
+// other threads see that work end.
 bool runMessageLoopUntilIdle(std::uint64_t maxMilliseconds);
 
 // Timers of the calling thread that are armed, and the tick count at which the
