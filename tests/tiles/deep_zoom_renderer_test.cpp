@@ -7,6 +7,7 @@
 #include "arx/host_test_hooks.h"
 #include "arx/host_transients.h"
 #include "image/mrsid_image.h"
+#include "lti/lti_test_hooks.h"
 #include "image_drawing.h"
 #include "png_writer.h"
 #include "sid_fixture.h"
@@ -171,6 +172,26 @@ TEST_F(Renderer, DrawsTheDetailAtItsPlaceOverTheOverview) {
   EXPECT_EQ(drawn[1].position, (AcGePoint3d{128, 128, 0}));  // rows 64..127 are V 128..192
   EXPECT_EQ(drawn[1].u, (AcGeVector3d{128, 0, 0}));
   EXPECT_EQ(drawn[1].transparency, AcGiGeometry::kTransparencyOff);
+}
+
+TEST_F(Renderer, AZoomedOutViewOfAHugeImageDecodesNoMoreThanTheScreenNeeds) {
+  // 400000 pixels a side at 1/256 of a screen pixel each: a 1563-pixel
+  // screen's worth, decoded from level 8 alone, overview included.
+  ASSERT_TRUE(image.open(testsupport::writeProceduralSid(dir, "huge.sid", 400000, 400000)));
+  build();
+  const double side = 400000;
+  renderer->updateView({0, 0, 400000, 400000}, 1.0 / 256, origin, {side, 0, 0}, {0, side, 0}, {0, 0, side, side});
+  EXPECT_EQ(renderer->regionKey(), (CacheKey{1.0 / 256, 0, 0, 400000, 400000}));
+  EXPECT_EQ(renderer->overviewRequest(), (CacheKey{1.0 / 256, 0, 0, 400000, 400000}));
+  EXPECT_EQ(renderer->composedWidth(), 1563);
+  settle();
+  ASSERT_FALSE(renderer->isAwaitingTile());
+  const auto tiles = lti_test::decodedTilesByLevel(image.m_reader.get());
+  for (size_t level = 0; level < tiles.size(); ++level) {
+    if (level != 8) {
+      EXPECT_EQ(tiles[level], 0u) << "level " << level;
+    }
+  }
 }
 
 TEST_F(Renderer, ShowsNoDetailWhereTheHostCopyIsAsFine) {
