@@ -3,6 +3,7 @@
 #include "arx/acut_printf.h"
 #include "os/seh_guard.h"
 #include "plugin/host_scope.h"
+#include "session/refresh_timer.h"
 #include "session/restore_sessions.h"
 #include "session/session_registry.h"
 
@@ -22,9 +23,16 @@ void MrSIDDocReactor::documentBecameCurrent(AcApDocument* document) {
   if (target == nullptr) return;
   // Taken outside the guard: a fault leaves the guarded frames without
   // unwinding them, and the lock must go all the same.
-  DocumentLock lock(target, AcAp::kWrite);
-  const DWORD code = os::guardedCall([target] { restoreLockedDocument(target); });
-  if (code != 0)
-    acutPrintf(L"\n[MrSID] docBecameCurrent SEH exception=0x%08lx - contained, plugin will not retry",
-               static_cast<unsigned long>(code));
+  {
+    DocumentLock lock(target, AcAp::kWrite);
+    const DWORD code = os::guardedCall([target] { restoreLockedDocument(target); });
+    if (code != 0)
+      acutPrintf(L"\n[MrSID] docBecameCurrent SEH exception=0x%08lx - contained, plugin will not retry",
+                 static_cast<unsigned long>(code));
+  }
+  // Another drawing is on screen: its images get detail, the others' go.
+  try {
+    requestViewRefresh();
+  } catch (...) {
+  }
 }

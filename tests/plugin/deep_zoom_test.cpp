@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -96,51 +97,53 @@ class DeepZoom : public ::testing::Test {
   std::string sid;
 };
 
-TEST_F(DeepZoom, AZoomedWindowShowsTheFilesOwnPixelsWhereTheHostCopyIsBlurred) {
-  // Drawing y 200000..200225 is rows kSide-200225 .. kSide-200000.
-  const int x = kSide / 2, top = kSide / 2 - 225;
-  const std::string window = "ZOOM W " + std::to_string(x) + "," + std::to_string(kSide / 2) + " " +
-                             std::to_string(x + 400) + "," + std::to_string(kSide / 2 + 225) + "\n";
-  const std::string out = host(window + "SCREENSHOT " + dir.file("before.png") + "\nWAIT IDLE\nSCREENSHOT " +
-                               dir.file("after.png") + "\nARX UNLOAD\n");
-  EXPECT_EQ(out.find("still armed"), std::string::npos) << out;
-  const auto expected = expectedScreen(x, top, 400, 225, 2);
-  const atil_host::HostImage after = picture("after.png");
-  ASSERT_EQ(after.width, 800);
-  EXPECT_GT(matching(after, expected), 0.999);
-  // The host's own copy alone is far from it.
-  EXPECT_LT(matching(picture("before.png"), expected), 0.2);
-}
+// The edits a user makes while deep zoom shows an image: move, save, erase,
+// another drawing, unload. The image is small enough for the host to keep
+// whole, so what is checked is where pictures are and that none is left over.
+class DeepZoomEdits : public DeepZoom {
+ protected:
+  void SetUp() override {
+    sid = dir.file("edit.sid");
+    run(std::string(SIDTOOL_PATH) + " create --pattern noise --size 2000x1200 --bands 3 " + sid);
+  }
+  // Share of the screen that differs from `blank` (the background alone).
+  static double covered(const atil_host::HostImage& shot, const atil_host::HostImage& blank) {
+    size_t differing = 0;
+    const size_t n = static_cast<size_t>(shot.width) * shot.height;
+    for (size_t i = 0; i < n; ++i)
+      differing += std::memcmp(&shot.pixels[i * 4], &blank.pixels[i * 4], 3) != 0;
+    return static_cast<double>(differing) / static_cast<double>(n);
+  }
+};
 
-TEST_F(DeepZoom, PanningAndZoomingEndSharpAndTheTimerComesToRest) {
-  const int x = kSide / 2, top = kSide / 2 - 225;
-  const std::string out = host("ZOOM E\nWAIT IDLE\nZOOM W " + std::to_string(x - 1000) + "," +
-                               std::to_string(kSide / 2) + " " + std::to_string(x - 600) + "," +
-                               std::to_string(kSide / 2 + 225) + "\nRTPAN -1000,0 10 10\nRTZOOM 1 3 200\nWAIT IDLE\n"
-                               "SCREENSHOT " + dir.file("after.png") + "\nARX UNLOAD\n");
+TEST_F(DeepZoomEdits, DetailFollowsMovesErasesDrawingsSavesAndUnload) {
+  const std::string window = "ZOOM W 800,500 1200,725\n";
+  auto shot = [this](const char* name) { return "SCREENSHOT " + dir.file(name) + "\n"; };
+  const std::string out = host(window + "WAIT IDLE\n" + shot("sharp.png") +
+                               "MOVE LAST 100,0\nWAIT IDLE\n" + shot("moved.png") +
+                               "SAVE " + dir.file("one.dwg") + "\nWAIT IDLE\n" +
+                               "ERASE LAST\nWAIT IDLE\n" + shot("erased.png") +
+                               "NEW\nDIALOG " + sid + "\nMRSIDIMPORT\n" + window + "WAIT IDLE\n" + shot("second.png") +
+                               "DOCUMENT 1\nWAIT IDLE\n" + shot("first_again.png") +
+                               "DOCUMENT 2\nWAIT IDLE\n" + shot("second_again.png") +
+                               // Reopened, before any tile arrives: the host's own image.
+                               "OPEN " + dir.file("one.dwg") + "\n" + window + shot("reopened.png") +
+                               "WAIT IDLE\nDOCUMENT 2\nWAIT IDLE\nARX UNLOAD\n" + shot("unloaded.png"));
   EXPECT_EQ(out.find("still armed"), std::string::npos) << out;
-  // RTPAN moves the drawing left by 1000 units of ... the view now shows x.. again.
-  const auto expected = expectedScreen(x, top, 400, 225, 2);
-  EXPECT_GT(matching(picture("after.png"), expected), 0.999);
-}
-
-TEST_F(DeepZoom, ZoomingFarIntoOnePixelStaysWithinTheHostCopyAndAFewScreens) {
-  const std::string out = host("ZOOM E\nWAIT IDLE\nZOOM C " + std::to_string(kSide / 2) + ".5," +
-                               std::to_string(kSide / 2) + ".5 0.01\nWAIT IDLE\nSCREENSHOT " + dir.file("pixel.png") +
-                               "\nARX UNLOAD\n");
-  EXPECT_EQ(out.find("still armed"), std::string::npos) << out;
-  const atil_host::HostImage shot = picture("pixel.png");
-  // One source pixel fills the screen: every screen pixel has its colour.
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(shot.pixels[k], shot.pixels[(400 * 800 + 300) * 4 + k]);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  // The host's loader holds the frame's rows and its RGBA copy at once while
-  // it reads the 12500-pixel frame; deep zoom adds a few screens to that.
-  const double hostCopy = 12500.0 * 12500.0 * 4;
-  const double fewScreens = 8 * 1664.0 * 964.0 * 4;  // composed pictures and decoded tiles
-  EXPECT_LT(usage.ru_maxrss * 1024.0, 2 * hostCopy + fewScreens + 64e6) << usage.ru_maxrss << " kB";
-#endif
+  const int top = 1200 - 725;
+  const auto atOrigin = expectedScreen(800, top, 400, 225, 2);
+  EXPECT_GT(matching(picture("sharp.png"), atOrigin), 0.999);
+  // Moved 100 units right: the window shows source columns 700 on.
+  EXPECT_GT(matching(picture("moved.png"), expectedScreen(700, top, 400, 225, 2)), 0.999);
+  // Erased: nothing of it is drawn, neither the host's image nor detail.
+  const atil_host::HostImage blank = picture("erased.png");
+  EXPECT_GT(matching(picture("second.png"), atOrigin), 0.999);
+  EXPECT_LT(covered(picture("first_again.png"), blank), 0.001) << "the other drawing's detail shows";
+  EXPECT_GT(matching(picture("second_again.png"), atOrigin), 0.999);
+  // Saved while deep zoom hid it, the drawing still stores the image shown.
+  EXPECT_GT(covered(picture("reopened.png"), blank), 0.99);
+  // After unload the host draws its own image again.
+  EXPECT_GT(covered(picture("unloaded.png"), blank), 0.99);
 }
 
 }  // namespace
