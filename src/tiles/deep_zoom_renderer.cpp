@@ -68,6 +68,17 @@ void DeepZoomRenderer::determineHostScale() {
   if (hostWidth > 0) hostScale = hostWidth / image->m_width;
 }
 
+void DeepZoomRenderer::takeAdjustments(std::int32_t& b, std::int32_t& c, std::int32_t& f) {
+  if (pendingSet) {
+    b = pendingBrightness;
+    c = pendingContrast;
+    f = pendingFade;
+    pendingSet = false;
+  } else {
+    readEntityAdjustments(b, c, f);
+  }
+}
+
 bool DeepZoomRenderer::overviewCovers() const {
   // The drawable leaves the overview out beneath a faded detail picture.
   return overviewDelivered && fade <= 0;
@@ -84,14 +95,7 @@ void DeepZoomRenderer::updateView(const PixelRect& visible, double scale, const 
   viewSet = true;
 
   std::int32_t b = brightness, c = contrast, f = fade;
-  if (pendingSet) {
-    b = pendingBrightness;
-    c = pendingContrast;
-    f = pendingFade;
-    pendingSet = false;
-  } else {
-    readEntityAdjustments(b, c, f);
-  }
+  takeAdjustments(b, c, f);
   if (b != brightness || c != contrast || f != fade) {
     overviewDelivered = false;
     overviewFailures = 0;
@@ -275,14 +279,7 @@ void DeepZoomRenderer::setPendingAdjustments(std::int32_t b, std::int32_t c, std
 bool DeepZoomRenderer::refreshAdjustments() {
   if (!viewSet) return false;
   std::int32_t b = brightness, c = contrast, f = fade;
-  if (pendingSet) {
-    b = pendingBrightness;
-    c = pendingContrast;
-    f = pendingFade;
-    pendingSet = false;
-  } else {
-    readEntityAdjustments(b, c, f);
-  }
+  takeAdjustments(b, c, f);
   if (b == brightness && c == contrast && f == fade) return false;
   brightness = pendingBrightness = b;
   contrast = pendingContrast = c;

@@ -82,6 +82,9 @@ class DeepZoomRenderer {
   void countMainFailure();
   // Reads brightness, contrast and fade from the entity; false if it cannot be opened.
   bool readEntityAdjustments(std::int32_t& b, std::int32_t& c, std::int32_t& f) const;
+  // The values handed in by setPendingAdjustments if any (and clears them),
+  // else the entity's; the outputs stay when neither can be had.
+  void takeAdjustments(std::int32_t& b, std::int32_t& c, std::int32_t& f);
   void determineHostScale();
   // The overview is drawn beneath the detail, covering the whole image.
   bool overviewCovers() const;
