@@ -2,6 +2,7 @@
 // by pixel against pictures built here from the scene's geometry.
 #include "../support/png_writer.h"
 #include "atil/host_image_loader.h"
+#include "expected_picture.h"
 #include "temp_dir.h"
 #include "test_codec.h"
 
@@ -17,7 +18,10 @@
 
 namespace {
 
-using Colour = std::array<double, 3>;
+using testsupport::Colour;
+using testsupport::expectPicture;
+using testsupport::mix;
+using Expected = testsupport::ExpectedPicture;
 
 constexpr Colour kBackground{33, 40, 48};
 constexpr Colour kWhite{255, 255, 255};
@@ -25,51 +29,6 @@ constexpr Colour kBlack{0, 0, 0};
 constexpr Colour kImage{0x30, 0x80, 0xC0};  // the test image's one colour
 constexpr Colour kYellow{255, 255, 0};      // the transient's lower pixel, opaque
 constexpr Colour kMagenta{255, 0, 255};     // its upper pixel, alpha 128
-
-Colour mix(const Colour& over, const Colour& under, double alpha) {
-  return {over[0] * alpha + under[0] * (1 - alpha), over[1] * alpha + under[1] * (1 - alpha),
-          over[2] * alpha + under[2] * (1 - alpha)};
-}
-
-// A picture the test expects, filled rectangle by rectangle. Thread-safety: one test thread.
-struct Expected {
-  Expected(int w, int h, Colour fill) : width(w), height(h), pixels(static_cast<std::size_t>(w * h), fill) {}
-  void rect(int x0, int y0, int x1, int y1, const Colour& c) {  // columns x0..x1-1, rows y0..y1-1
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) at(x, y) = c;
-  }
-  void ring(int x0, int y0, int x1, int y1, const Colour& c) {  // the outermost pixels of the rect
-    rect(x0, y0, x1, y0 + 1, c);
-    rect(x0, y1 - 1, x1, y1, c);
-    rect(x0, y0, x0 + 1, y1, c);
-    rect(x1 - 1, y0, x1, y1, c);
-  }
-  Colour& at(int x, int y) { return pixels[static_cast<std::size_t>(y * width + x)]; }
-  int width, height;           // pixels
-  std::vector<Colour> pixels;  // rows top to bottom
-};
-
-// Compares a written PNG with the expected picture; values may differ by
-// one from rounding, nothing more.
-void expectPicture(const std::string& path, Expected& expected) {
-  atil_host::HostImage image;
-  ASSERT_EQ(atil_host::loadHostImage({std::wstring(path.begin(), path.end())}, image), atil_host::LoadStatus::kOk)
-      << path;
-  ASSERT_EQ(image.width, expected.width);
-  ASSERT_EQ(image.height, expected.height);
-  ASSERT_EQ(image.model, atil_host::PixelModel::kRgba32);
-  int wrong = 0;
-  for (int y = 0; y < image.height; ++y)
-    for (int x = 0; x < image.width; ++x)
-      for (int k = 0; k < 3; ++k) {
-        double want = expected.at(x, y)[static_cast<std::size_t>(k)];
-        int got = image.row(y)[x * 4 + k];
-        if (std::fabs(got - want) > 1.0 && wrong++ < 8)
-          ADD_FAILURE() << path << " pixel (" << x << ", " << y << ") channel " << k << ": " << got << ", expected "
-                        << want;
-      }
-  EXPECT_EQ(wrong, 0) << "pixels that differ in " << path;
-}
 
 // Runs veltrane-host with the test application on scripts. Thread-safety: one test thread.
 class ScreenAndPlot : public ::testing::Test {
