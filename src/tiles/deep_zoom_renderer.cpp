@@ -79,6 +79,16 @@ void DeepZoomRenderer::takeAdjustments(std::int32_t& b, std::int32_t& c, std::in
   }
 }
 
+bool DeepZoomRenderer::detailCoversEveryViewport() const {
+  // The detail covers only this view, but goes to every floating viewport of
+  // a layout: those listed from paper space, or all of them from inside one
+  // (an empty list there means every viewport that shows model space).
+  const int listed = drawable->viewportCount();
+  if (listed != 0) return listed == 1;
+  int tileMode = 1;
+  return !readIntegerVariable(L"TILEMODE", tileMode) || tileMode != 0;
+}
+
 bool DeepZoomRenderer::overviewCovers() const {
   // The drawable leaves the overview out beneath a faded detail picture.
   return overviewDelivered && fade <= 0;
@@ -229,9 +239,7 @@ void DeepZoomRenderer::poll() {
   drawable->setDetailTile(std::make_shared<OrvelleTileDescriptor>(
       OrvelleTileDescriptor{std::move(pixels), outputWidth, outputHeight, regionOrigin, regionU, regionV, fade}));
   if (drawable->show()) {
-    // The detail goes to every floating viewport of a layout but covers only
-    // this view: with several, only a drawn overview covers each of them.
-    if (drawable->viewportCount() <= 1 || overviewCovers()) hideHostImage = true;
+    if (detailCoversEveryViewport() || overviewCovers()) hideHostImage = true;
     drawnPlane = regionPlane;
     drawnValid = true;
   }

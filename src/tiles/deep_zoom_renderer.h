@@ -88,6 +88,8 @@ class DeepZoomRenderer {
   void determineHostScale();
   // The overview is drawn beneath the detail, covering the whole image.
   bool overviewCovers() const;
+  // The detail picture is drawn in one viewport only, the one it was made for.
+  bool detailCoversEveryViewport() const;
 
   MrSIDImage* const image;                       // the session's image; not owned, outlives the renderer
   TileCache cache;                               // this image's decoded tiles

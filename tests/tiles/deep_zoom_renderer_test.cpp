@@ -6,6 +6,7 @@
 #include "arx/host_documents.h"
 #include "arx/host_test_hooks.h"
 #include "arx/host_transients.h"
+#include "arx/host_views.h"
 #include "image/mrsid_image.h"
 #include "lti/lti_test_hooks.h"
 #include "image_drawing.h"
@@ -328,6 +329,48 @@ TEST_P(RendererUnderFade, TheOverviewCoversOnlyWhereItIsDrawn) {
 
 INSTANTIATE_TEST_SUITE_P(Fades, RendererUnderFade, ::testing::Values(0, 30),
                          [](const auto& info) { return info.param == 0 ? std::string("Opaque") : std::string("Faded"); });
+
+// In a layout the detail of one view goes to every floating viewport: the
+// host image is hidden only where something is drawn over it in each, which
+// a faded detail (drawn without the overview) is not.
+struct SpaceCase {
+  const char* name;
+  int floatingViewports;  // in the layout "Sheet"; 0 stays in the model tab
+  bool insideViewport;    // a floating viewport active rather than paper space
+  bool hidden;            // the host image may be hidden
+};
+class RendererInSpaces : public Renderer, public ::testing::WithParamInterface<SpaceCase> {};
+
+TEST_P(RendererInSpaces, HidesTheHostImageOnlyWhereEveryViewportIsCovered) {
+  const SpaceCase& c = GetParam();
+  AcDbRasterImage* entity = nullptr;
+  ASSERT_EQ(acdbOpenObject(entity, entityId, AcDb::kForWrite), Acad::eOk);
+  entity->setFade(30);
+  entity->close();
+  AcDbDatabase* database = drawing->database;
+  if (c.floatingViewports > 0) {
+    ASSERT_EQ(arx_host::setLayout(database, L"Sheet", true), Acad::eOk);
+    AcDbObjectId viewport;
+    for (int i = 0; i < c.floatingViewports; ++i) {
+      ASSERT_EQ(arx_host::addFloatingViewport(database, {10.0 + 60 * i, 10}, {60.0 + 60 * i, 50}, viewport), Acad::eOk);
+    }
+    if (c.insideViewport) {
+      ASSERT_EQ(arx_host::setModelSpaceViewport(database), Acad::eOk);
+    }
+  }
+  build();
+  viewWhole(0.5);
+  settle();
+  ASSERT_TRUE(renderer->tileDrawable().isShown());
+  EXPECT_EQ(renderer->wantsHostImageHidden(), c.hidden);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spaces, RendererInSpaces,
+                         ::testing::Values(SpaceCase{"ModelTab", 0, false, true},
+                                           SpaceCase{"OneViewportFromPaper", 1, false, true},
+                                           SpaceCase{"TwoViewportsFromPaper", 2, false, false},
+                                           SpaceCase{"InsideOneOfTwoViewports", 2, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Renderer, ChangedAdjustmentsRecomposeAndRequestAgain) {
   build();
