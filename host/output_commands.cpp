@@ -1,6 +1,7 @@
-// SCREENSHOT, PLOT, -PLOT and PUBLISH.
+// SCREENSHOT, PLOT, -PLOT, PUBLISH and -PUBLISH.
 #include "arguments.h"
 #include "arx/database.h"
+#include "arx/dictionary.h"
 #include "arx/docman.h"
 #include "arx/entity.h"
 #include "arx/host_views.h"
@@ -94,58 +95,70 @@ bool plotArea(AcDbDatabase* database, const PlotOptions& options, bool paper, Ac
   return high.x > low.x && high.y > low.y;
 }
 
-void plot(const Invocation& invocation) {
-  const std::wstring& name = invocation.words[0];
-  BuiltinCommand command(name, false);
-  std::wstring error;
-  std::vector<std::wstring> arguments(invocation.words.begin() + 1, invocation.words.end());
-  std::optional<PlotOptions> options = parsePlotOptions(arguments, error);
-  if (!options) return command.cancel(name + L": " + error + L".");
-  AcApDocument* document = acDocManagerPtr() != nullptr ? acDocManagerPtr()->curDocument() : nullptr;
-  if (document == nullptr) return command.fail(name + L": no drawing is open.");
-  AcDbDatabase* database = document->database();
+// A layout of the drawing by its tab name (any case); null when there is none.
+AcDbObjectId layoutNamed(AcDbDatabase* database, const std::wstring& name) {
+  AcDbDictionary* layouts = nullptr;
+  if (database->getLayoutDictionary(layouts, AcDb::kForRead) != Acad::eOk) return AcDbObjectId();
+  AcDbObjectId found;
+  AcDbDictionaryIterator* iterator = layouts->newIterator();
+  for (; iterator != nullptr && !iterator->done(); iterator->next()) {
+    AcDbLayout* layout = nullptr;
+    if (acdbOpenObject(layout, iterator->objectId(), AcDb::kForRead) != Acad::eOk) continue;
+    if (upperCase(layout->layoutName()) == upperCase(name)) found = iterator->objectId();
+    layout->close();
+    if (!found.isNull()) break;
+  }
+  delete iterator;
+  layouts->close();
+  return found;
+}
 
-  auto job = std::make_unique<PlotJob>();
-  job->commandName = name;
-  job->document = document;
-  job->path = options->path;
-  job->layoutId = arx_host::currentLayoutId(database);
+// One sheet of a job: the layout's settings with the command's options
+// written in, and its page. False with a reason when it cannot be plotted.
+bool makeSheet(AcDbDatabase* database, AcDbObjectId layoutId, const PlotOptions& options, std::wstring path,
+               PlotSheet& sheet, std::wstring& error) {
+  sheet.layoutId = layoutId;
+  sheet.path = std::move(path);
   AcDbLayout* layout = nullptr;
-  if (acdbOpenObject(layout, job->layoutId, AcDb::kForRead) != Acad::eOk)
-    return command.fail(name + L": the layout cannot be read.");
+  if (acdbOpenObject(layout, layoutId, AcDb::kForRead) != Acad::eOk) {
+    error = L"the layout cannot be read.";
+    return false;
+  }
   const bool paper = !layout->modelType();
-  job->settings = std::make_unique<AcDbPlotSettings>(!paper);
-  job->settings->copyFrom(layout);
+  sheet.settings = std::make_unique<AcDbPlotSettings>(!paper);
+  sheet.settings->copyFrom(layout);
   AcDbObjectId blockId = layout->getBlockTableRecordId();
   layout->close();
-  AcDbPlotSettings& settings = *job->settings;
+  AcDbPlotSettings& settings = *sheet.settings;
 
   // A paper layout's sheet is its own paper, whatever paper the plot uses.
   double sheetWidth = 297, sheetHeight = 210;
   settings.getPlotPaperSize(sheetWidth, sheetHeight);
   double paperWidth = sheetWidth, paperHeight = sheetHeight;
-  if (options->paperSizeMm) {
-    paperWidth = options->paperSizeMm->x;
-    paperHeight = options->paperSizeMm->y;
+  if (options.paperSizeMm) {
+    paperWidth = options.paperSizeMm->x;
+    paperHeight = options.paperSizeMm->y;
     settings.setPlotPaperSize(paperWidth, paperHeight);
   }
   AcGePoint2d low, high;
   AcDbPlotSettings::PlotType type = AcDbPlotSettings::kDisplay;
-  if (!plotArea(database, *options, paper, blockId, sheetWidth, sheetHeight, low, high, type))
-    return command.fail(name + L": there is nothing to plot in that area.");
+  if (!plotArea(database, options, paper, blockId, sheetWidth, sheetHeight, low, high, type)) {
+    error = L"there is nothing to plot in that area.";
+    return false;
+  }
   settings.setPlotType(type);
   if (type == AcDbPlotSettings::kWindow) settings.setPlotWindowArea(low.x, low.y, high.x, high.y);
   // The model tab fits by default, a paper layout plots at 1:1.
-  const bool fit = options->fit.value_or(!paper);
+  const bool fit = options.fit.value_or(!paper);
   if (fit) {
     settings.setUseStandardScale(true);
     settings.setStdScaleType(AcDbPlotSettings::kScaleToFit);
   } else {
     settings.setUseStandardScale(false);
-    settings.setCustomPrintScale(options->paperUnits, options->drawingUnits);
+    settings.setCustomPrintScale(options.paperUnits, options.drawingUnits);
   }
-  if (options->inches)
-    settings.setPlotPaperUnits(*options->inches ? AcDbPlotSettings::kInches : AcDbPlotSettings::kMillimeters);
+  if (options.inches)
+    settings.setPlotPaperUnits(*options.inches ? AcDbPlotSettings::kInches : AcDbPlotSettings::kMillimeters);
   settings.setPlotRotation(AcDbPlotSettings::k0degrees);
 
   render::PageRequest request;
@@ -154,17 +167,54 @@ void plot(const Invocation& invocation) {
   request.maxX = high.x;
   request.maxY = high.y;
   request.fit = fit;
-  request.paperUnits = options->paperUnits;
-  request.drawingUnits = options->drawingUnits;
+  request.paperUnits = options.paperUnits;
+  request.drawingUnits = options.drawingUnits;
   request.inches = settings.plotPaperUnits() == AcDbPlotSettings::kInches;
   request.paperWidthMm = paperWidth;
   request.paperHeightMm = paperHeight;
-  request.dpi = options->dpi;
+  request.dpi = options.dpi;
   std::optional<render::PageGeometry> page = render::pageGeometry(request);
-  if (!page) return command.fail(name + L": the page would be larger than the host plots.");
-  job->page = *page;
+  if (!page) {
+    error = L"the page would be larger than the host plots.";
+    return false;
+  }
+  sheet.page = *page;
+  return true;
+}
 
-  // A publish goes on in the background when BACKGROUNDPLOT says so.
+void plot(const Invocation& invocation) {
+  const std::wstring& name = invocation.words[0];
+  BuiltinCommand command(name, false);
+  std::wstring error;
+  std::vector<std::wstring> arguments(invocation.words.begin() + 1, invocation.words.end());
+  std::optional<PlotOptions> options = parsePlotOptions(arguments, error);
+  if (!options) return command.cancel(name + L": " + error + L".");
+  const bool publish = name == L"PUBLISH" || name == L"-PUBLISH";
+  if (!options->sheets.empty() && !publish) return command.cancel(name + L": SHEETS is for PUBLISH.");
+  AcApDocument* document = acDocManagerPtr() != nullptr ? acDocManagerPtr()->curDocument() : nullptr;
+  if (document == nullptr) return command.fail(name + L": no drawing is open.");
+  AcDbDatabase* database = document->database();
+
+  auto job = std::make_unique<PlotJob>();
+  job->commandName = name;
+  job->document = document;
+  if (options->sheets.empty()) {
+    PlotSheet sheet;
+    if (!makeSheet(database, arx_host::currentLayoutId(database), *options, options->path, sheet, error))
+      return command.fail(name + L": " + error);
+    job->sheets.push_back(std::move(sheet));
+  }
+  for (const std::wstring& layoutName : options->sheets) {
+    AcDbObjectId layoutId = layoutNamed(database, layoutName);
+    if (layoutId.isNull()) return command.cancel(name + L": no layout named " + layoutName + L".");
+    PlotSheet sheet;
+    if (!makeSheet(database, layoutId, *options, sheetPath(options->path, layoutName), sheet, error))
+      return command.fail(name + L": " + layoutName + L": " + error);
+    job->sheets.push_back(std::move(sheet));
+  }
+
+  // A publish goes on in the background when BACKGROUNDPLOT says so; its
+  // command-line form never does.
   resbuf value{};
   job->background = name == L"PUBLISH" && acedGetVar(L"BACKGROUNDPLOT", &value) == RTNORM &&
                     (value.resval.rint & 2) != 0;
@@ -173,9 +223,10 @@ void plot(const Invocation& invocation) {
     Shell::say(name + L": publishing goes on in the background.");
     return command.ended();
   }
-  std::wstring message;
-  if (!runPlotJob(*job, message)) return command.fail(message);
-  Shell::say(message);
+  std::vector<std::wstring> messages;
+  const bool done = runPlotJob(*job, messages);
+  for (std::size_t i = 0; i + (done ? 0 : 1) < messages.size(); ++i) Shell::say(messages[i]);
+  if (!done) return command.fail(messages.back());
   command.ended();
 }
 
@@ -187,6 +238,7 @@ void addOutputCommands(std::map<std::wstring, void (*)(const Invocation&)>& comm
   commands[L"PLOT"] = plot;
   commands[L"-PLOT"] = plot;
   commands[L"PUBLISH"] = plot;
+  commands[L"-PUBLISH"] = plot;
 }
 
 }  // namespace host

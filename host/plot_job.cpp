@@ -56,44 +56,54 @@ void onBackgroundTimer(HWND, UINT, UINT_PTR, DWORD) {
   while (!pending().empty()) {
     std::unique_ptr<PlotJob> job = std::move(pending().front());
     pending().pop_front();
-    std::wstring message;
-    runPlotJob(*job, message);
-    Shell::say(message);
+    std::vector<std::wstring> messages;
+    runPlotJob(*job, messages);
+    for (const std::wstring& message : messages) Shell::say(message);
   }
 }
 
 }  // namespace
 
-bool runPlotJob(const PlotJob& job, std::wstring& message) {
+bool runPlotJob(const PlotJob& job, std::vector<std::wstring>& messages) {
   auto open = arx_host::documents();
-  if (std::find(open.begin(), open.end(), job.document) == open.end() || job.layoutId.isErased()) {
-    message = job.commandName + L": the drawing to plot is gone.";
+  bool present = std::find(open.begin(), open.end(), job.document) != open.end() && !job.sheets.empty();
+  for (const PlotSheet& sheet : job.sheets) present = present && !sheet.layoutId.isErased();
+  if (!present) {
+    messages.push_back(job.commandName + L": the drawing to plot is gone.");
     return false;
   }
   AcPlPlotProgress progress;
-  AcPlPlotInfo info(job.layoutId, job.settings.get());
-  AcPlPlotPageInfo pageInfo(entityCount(job.layoutId));
   const AcPlPlotReactor::PlotType type = job.background ? AcPlPlotReactor::kBackgroundPlot : AcPlPlotReactor::kPlot;
   const std::wstring title = job.document->docTitle();
+  AcPlPlotInfo first(job.sheets.front().layoutId, job.sheets.front().settings.get());
 
   notifyReactors([&](AcPlPlotReactor* r) { r->beginPlot(&progress, type); });
-  notifyReactors([&](AcPlPlotReactor* r) { r->beginDocument(info, title.c_str(), 1, true, job.path.c_str()); });
-  notifyReactors([&](AcPlPlotReactor* r) { r->beginPage(pageInfo, info, true); });
-  render::Canvas canvas(job.page.width, job.page.height, kPaper);
-  renderLayoutOnPage(canvas, job.document->database(), job.layoutId, job.page.transform);
-  bool written = render::writePng(os::toUtf8(job.path), canvas);
-  const auto sheet = written ? AcPlPlotProgress::kSheetContinue : AcPlPlotProgress::kSheetCanceledByCaller;
+  notifyReactors([&](AcPlPlotReactor* r) {
+    r->beginDocument(first, title.c_str(), 1, true, job.sheets.front().path.c_str());
+  });
+  bool written = true;
+  for (std::size_t i = 0; i < job.sheets.size() && written; ++i) {
+    const PlotSheet& sheet = job.sheets[i];
+    AcPlPlotInfo info(sheet.layoutId, sheet.settings.get());
+    AcPlPlotPageInfo pageInfo(entityCount(sheet.layoutId));
+    const bool last = i + 1 == job.sheets.size();
+    notifyReactors([&](AcPlPlotReactor* r) { r->beginPage(pageInfo, info, last); });
+    render::Canvas canvas(sheet.page.width, sheet.page.height, kPaper);
+    renderLayoutOnPage(canvas, job.document->database(), sheet.layoutId, sheet.page.transform);
+    written = render::writePng(os::toUtf8(sheet.path), canvas);
+    const auto status = written ? AcPlPlotProgress::kSheetContinue : AcPlPlotProgress::kSheetCanceledByCaller;
+    notifyReactors([&](AcPlPlotReactor* r) { r->endPage(status); });
+    if (written)
+      messages.push_back(job.commandName + L": page written to " + sheet.path + L" (" +
+                         std::to_wstring(sheet.page.width) + L" x " + std::to_wstring(sheet.page.height) +
+                         L" pixels).");
+    else
+      messages.push_back(job.commandName + L": cannot write " + sheet.path + L".");
+  }
   const auto plot = written ? AcPlPlotProgress::kPlotContinue : AcPlPlotProgress::kPlotCanceledByCaller;
-  notifyReactors([&](AcPlPlotReactor* r) { r->endPage(sheet); });
   notifyReactors([&](AcPlPlotReactor* r) { r->endDocument(plot); });
   notifyReactors([&](AcPlPlotReactor* r) { r->endPlot(plot); });
-  if (!written) {
-    message = job.commandName + L": cannot write " + job.path + L".";
-    return false;
-  }
-  message = job.commandName + L": page written to " + job.path + L" (" + std::to_wstring(job.page.width) + L" x " +
-            std::to_wstring(job.page.height) + L" pixels).";
-  return true;
+  return written;
 }
 
 void queueBackgroundJob(std::unique_ptr<PlotJob> job) {

@@ -8,28 +8,37 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class AcApDocument;
 
 namespace host {
 
-// Everything a job needs, taken when its command runs. Thread-safety: main thread only.
-struct PlotJob {
-  std::wstring commandName;                    // PLOT, -PLOT or PUBLISH
-  AcApDocument* document = nullptr;            // the plotted drawing's document
+// One sheet of a job: a layout plotted onto one page, written as one PNG.
+// Thread-safety: main thread only.
+struct PlotSheet {
   AcDbObjectId layoutId;                       // the plotted layout
   std::unique_ptr<AcDbPlotSettings> settings;  // the validated settings handed to reactors
   render::PageGeometry page;                   // page size and placement
   std::wstring path;                           // the PNG file
+};
+
+// Everything a job needs, taken when its command runs. Thread-safety: main thread only.
+struct PlotJob {
+  std::wstring commandName;                    // PLOT, -PLOT, PUBLISH or -PUBLISH
+  AcApDocument* document = nullptr;            // the plotted drawing's document
+  std::vector<PlotSheet> sheets;               // the sheets in plotting order, at least one
   bool background = false;                     // runs after its command ended
 };
 
-// Runs the job: beginPlot, beginDocument, beginPage (with the layout and the
-// validated settings), the page drawn and written, endPage, endDocument,
-// endPlot, to every plot reactor in the order added. False with a reason
-// when the page cannot be written (the job then ends as cancelled by its
-// caller) or its document or layout is gone.
-bool runPlotJob(const PlotJob& job, std::wstring& message);
+// Runs the job: beginPlot, beginDocument, then per sheet beginPage (with
+// its layout and validated settings, lastPage on the last), the page drawn
+// and written, endPage; then endDocument and endPlot, to every plot reactor
+// in the order added. One message per sheet written. False, with the
+// reason last, when a page cannot be written (that sheet ends cancelled by
+// its caller, later sheets are not plotted, and the job ends cancelled) or
+// the document or a layout is gone.
+bool runPlotJob(const PlotJob& job, std::vector<std::wstring>& messages);
 
 // Queues a background job; the message loop runs it 10 ms later.
 void queueBackgroundJob(std::unique_ptr<PlotJob> job);

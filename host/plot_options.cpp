@@ -27,6 +27,16 @@ bool parseRatio(const std::wstring& word, double& n, double& m) {
 
 }  // namespace
 
+std::wstring upperCase(std::wstring text) { return upper(std::move(text)); }
+
+std::wstring sheetPath(const std::wstring& path, const std::wstring& layoutName) {
+  const std::size_t slash = path.find_last_of(L"/\\");
+  const std::size_t dot = path.rfind(L'.');
+  const bool hasExtension = dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash + 1);
+  if (!hasExtension) return path + L"-" + layoutName;
+  return path.substr(0, dot) + L"-" + layoutName + path.substr(dot);
+}
+
 std::optional<PlotOptions> parsePlotOptions(const std::vector<std::wstring>& words, std::wstring& error) {
   PlotOptions options;
   if (words.empty()) {
@@ -97,6 +107,13 @@ std::optional<PlotOptions> parsePlotOptions(const std::vector<std::wstring>& wor
         return std::nullopt;
       }
       options.dpi = static_cast<int>(*dpi);
+    } else if (word == L"SHEETS") {
+      options.sheets.assign(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end());
+      if (options.sheets.empty()) {
+        error = L"SHEETS expects the names of layouts";
+        return std::nullopt;
+      }
+      break;
     } else {
       error = L"unknown option " + words[i];
       return std::nullopt;

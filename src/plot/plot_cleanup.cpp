@@ -79,13 +79,32 @@ void cleanupPlotImages() {
   if (AcApDocManager* manager = acDocManagerPtr(); manager != nullptr) {
     AcApDocument* document = database != nullptr ? manager->document(database) : manager->curDocument();
     if (document != nullptr) {
-      if (manager->lockDocument(document, AcAp::kWrite, nullptr, nullptr, true) != Acad::eOk) return;
+      DocumentLock lock(document, AcAp::kWrite);
+      if (!lock.locked()) return;
       removeTemporaryPlotImages();
       restoreImageFrame(document->database());
-      manager->unlockDocument(document);
       return;
     }
   }
   if (database == nullptr) return;
   deleteTemporaryPlotFiles();  // the definitions and entities stay in their database
+}
+
+void cleanupPlotImagesAtUnload() {
+  cleanupPlotImages();
+  PlotState& state = plotState();
+  if (state.temporaryPlotImages.empty() && state.savedImageFrame == -1) return;
+  // The lock was refused. The plug-in will not come back for what is left,
+  // and a later save would store definitions of deleted bitmaps: when the
+  // drawing is writable under a lock already held (the unload runs inside a
+  // command that locked it), everything is removed under that lock.
+  AcDbDatabase* database = temporaryPlotDatabase();
+  AcApDocManager* manager = acDocManagerPtr();
+  if (manager == nullptr) return;
+  AcApDocument* document = database != nullptr ? manager->document(database) : manager->curDocument();
+  if (document == nullptr) return;
+  constexpr int kWriting = AcAp::kWrite | AcAp::kXWrite | AcAp::kAutoWrite | AcAp::kProtectedAutoWrite;
+  if ((document->lockMode(true) & kWriting) == 0) return;
+  removeTemporaryPlotImages();
+  restoreImageFrame(document->database());
 }

@@ -43,6 +43,10 @@ void restoreBackgroundPlot();
 // write lock of their document; a refused lock leaves everything for a later
 // call. Without a document only the bitmap files are deleted.
 void cleanupPlotImages();
+// The unload's clean-up: cleanupPlotImages, and when its lock is refused
+// while the drawing is writable under a lock already held (the unload runs
+// inside a command that locked it), the same removal under that lock.
+void cleanupPlotImagesAtUnload();
 // Erases the temporary definitions and entities and deletes their files;
 // the caller holds the document's write lock.
 void removeTemporaryPlotImages();

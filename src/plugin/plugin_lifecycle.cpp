@@ -5,6 +5,7 @@
 #include "arx/docman.h"
 #include "arx/dynamic_linker.h"
 #include "arx/editor.h"
+#include "arx/plot_reactor.h"
 #include "arx/rxdictionary.h"
 #include "atil/image_services.h"
 #include "codec/format_codec.h"
@@ -13,6 +14,7 @@
 #include "plugin/host_scope.h"
 #include "plugin/module_folder.h"
 #include "plot/plot_detection.h"
+#include "plot/plot_reactor.h"
 #include "plot/plot_state.h"
 #include "session/document_reactor.h"
 #include "session/refresh_timer.h"
@@ -24,6 +26,7 @@
 bool setupDone = false;
 std::unique_ptr<MrSIDFormatCodec> formatCodec;
 bool docReactorRegistered = false;
+std::unique_ptr<MrSIDPlotReactor> plotReactor;
 std::unique_ptr<MrSIDViewportReactor> viewportReactor;
 
 namespace {
@@ -91,6 +94,19 @@ void unregisterFormatCodec() {
   formatCodec.reset();
 }
 
+void registerPlotReactor() {
+  AcPlPlotReactorMgr* plots = acplPlotReactorMgrPtr();
+  if (plots == nullptr || plotReactor) return;
+  plotReactor = std::make_unique<MrSIDPlotReactor>();
+  plots->addReactor(plotReactor.get());
+}
+
+void unregisterPlotReactor() {
+  if (!plotReactor) return;
+  if (AcPlPlotReactorMgr* plots = acplPlotReactorMgrPtr()) plots->removeReactor(plotReactor.get());
+  plotReactor.reset();
+}
+
 void registerViewportReactor() {
   auto* editor = registryEntry<AcEditor>(L"AcEditor");
   if (editor == nullptr || viewportReactor) return;
@@ -109,7 +125,10 @@ void unregisterViewportReactor() {
 
 // Temporary plot images and deep-zoom sessions go, and the plot state starts afresh.
 void dropPlotImagesAndSessions() {
-  cleanupPlotImages();
+  // A plot command still running never hears its end: the user's setting
+  // goes back now.
+  restoreBackgroundPlot();
+  cleanupPlotImagesAtUnload();
   SessionRegistry::instance().clearAll();
   deleteTemporaryPlotFiles();
   PlotState& plot = plotState();
@@ -117,6 +136,7 @@ void dropPlotImagesAndSessions() {
   plot.backgroundPublishPending = false;
   plot.plotCommandActive = false;
   plot.plotInProgress = false;
+  plot.plotRenderArmed = false;
 }
 
 }  // namespace
@@ -146,8 +166,7 @@ void deferredSetup() {
   loadImageServicesModule();
   registerFormatCodec();
   registerDocReactor();
-  // The plot reactor is registered here, before the editor reactor, as that
-  // part joins the plug-in.
+  registerPlotReactor();
   registerViewportReactor();
   acutPrintf(L"\nVeltrane loaded. Use MRSIDIMPORT or -IMAGEATTACH for .sid files.");
 }
@@ -158,7 +177,7 @@ void unloadApplication() {
   unregisterFormatCodec();
   unregisterDocReactor();
   setupDone = false;
-  // The plot reactor is removed here as that part joins the plug-in.
+  unregisterPlotReactor();
   dropPlotImagesAndSessions();
   unregisterViewportReactor();
 }

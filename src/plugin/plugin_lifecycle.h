@@ -7,6 +7,7 @@
 #include <memory>
 
 class MrSIDFormatCodec;
+class MrSIDPlotReactor;
 class MrSIDViewportReactor;
 
 // The command group of the plug-in's commands.
@@ -18,6 +19,8 @@ extern bool setupDone;
 extern std::unique_ptr<MrSIDFormatCodec> formatCodec;
 // The document reactor is added to the document manager.
 extern bool docReactorRegistered;
+// The plot reactor that renders plot pages, or null.
+extern std::unique_ptr<MrSIDPlotReactor> plotReactor;
 // The editor reactor that feeds deep zoom's refresh, or null.
 extern std::unique_ptr<MrSIDViewportReactor> viewportReactor;
 
