@@ -171,9 +171,9 @@ void viewToDetail(benchmark::State& state, double scale) {
   arx_test::resetTransients();
 }
 
-BENCHMARK_CAPTURE(viewToDetail, scale_1, 1.0)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(viewToDetail, scale_1_4, 0.25)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(viewToDetail, scale_1_256, 1.0 / 256)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(viewToDetail, scale_1, 1.0)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(viewToDetail, scale_1_4, 0.25)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(viewToDetail, scale_1_256, 1.0 / 256)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
