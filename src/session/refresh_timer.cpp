@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr UINT kRefreshIntervalMs = 150;
+// While a tile is being decoded the timer only polls: a short interval shows
+// the detail soon after the decode ends instead of up to a whole debounce later.
+constexpr UINT kTilePollIntervalMs = 30;
 
 UINT_PTR refreshTimerId = 0;           // the armed one-shot timer, 0 = none
 bool timerShutdown = false;            // set at unload: nothing arms the timer until the next load
@@ -43,8 +45,18 @@ void killRefreshTimer() {
   refreshTimerId = 0;
 }
 
-void rearm() {
-  if (!timerShutdown) restartRefreshTimer();
+void rearm(UINT interval = kRefreshIntervalMs) {
+  if (!timerShutdown) restartRefreshTimer(interval);
+}
+
+// Re-arms while renderers await tiles (polling soon) or have a host-visibility
+// change to apply (at the usual interval); otherwise the timer rests.
+void rearmWhileBusy(const SessionRegistry& registry) {
+  if (registry.anyAwaitingTile()) {
+    rearm(kTilePollIntervalMs);
+  } else if (registry.anyHostVisibilityPending()) {
+    rearm();
+  }
 }
 
 void onRefreshTimer(HWND, UINT, UINT_PTR, DWORD) {
@@ -77,9 +89,9 @@ void requestRefresh() {
 
 void requestViewRefresh() { noteViewChange(); }
 
-void restartRefreshTimer() {
+void restartRefreshTimer(unsigned interval) {
   killRefreshTimer();
-  refreshTimerId = SetTimer(nullptr, 0, kRefreshIntervalMs, onRefreshTimer);
+  refreshTimerId = SetTimer(nullptr, 0, interval, onRefreshTimer);
 }
 
 void disarmRefreshTimer() {
@@ -126,7 +138,7 @@ void runRefreshTimer() {
     }
   }
   registry.applyHostVisibilityAll();
-  if (registry.anyAwaitingTile() || registry.anyHostVisibilityPending()) rearm();
+  rearmWhileBusy(registry);
 }
 
 void refreshAfterCommand() {
@@ -140,5 +152,5 @@ void refreshAfterCommand() {
   registry.retryFailedAll();
   registry.refreshAdjustmentsAll();
   registry.applyHostVisibilityAll();
-  if (registry.anyAwaitingTile() || registry.anyHostVisibilityPending()) rearm();
+  rearmWhileBusy(registry);
 }

@@ -1,7 +1,7 @@
 // The deep-zoom main loop: one restartable 150 ms host timer. View changes
 // restart it, so a burst of changes gives one refresh 150 ms after the last;
-// it re-arms itself while a renderer awaits a tile or has a host-visibility
-// change to apply.
+// it re-arms itself while a renderer awaits a tile (polling every 30 ms) or
+// has a host-visibility change to apply.
 //
 // Thread safety: main thread only (the host dispatches the timer there); the
 // view-change count and the pending flag are atomics.
@@ -16,8 +16,11 @@ void requestRefresh();
 // A full refresh of every session is needed although the view did not change
 // (an image moved or was erased).
 void requestViewRefresh();
-// (Re)arms the one-shot timer.
-void restartRefreshTimer();
+// The debounce of view changes, in milliseconds.
+inline constexpr unsigned kRefreshIntervalMs = 150;
+
+// (Re)arms the one-shot timer, by default at the debounce.
+void restartRefreshTimer(unsigned interval = kRefreshIntervalMs);
 // Unload: no timer runs now or ever again until the next load.
 void disarmRefreshTimer();
 // The refresh run at the end of every command.
