@@ -9,7 +9,8 @@
 //   over_2GiB                1 when the peak passes 2 GiB
 #include "arx/host_transients.h"
 #include "arx/host_views.h"
-#include "bench_drawing.h"
+#include "bench_require.h"
+#include "image_drawing.h"
 #include "os/message_loop.h"
 #include "png_writer.h"
 #include "session/refresh_timer.h"
@@ -51,7 +52,7 @@ void settle(AcDbDatabase* database, double x, double y, double height) {
 void mosaicPeakMemory(benchmark::State& state) {
   arx_host::setScreenSize({kScreenW, kScreenH});
   testsupport::TempDir dir;
-  benchsupport::BenchDrawing drawing;
+  testsupport::ImageDrawing drawing;
   test_png::write(dir.file("host.png"), 100, 100);
   SessionRegistry& registry = SessionRegistry::instance();
   for (int row = 0; row < kGrid; ++row)
@@ -65,6 +66,7 @@ void mosaicPeakMemory(benchmark::State& state) {
       benchsupport::require(sidfile::writeProcedural(dir.file(name), spec, "rings", &error), error.c_str());
       const AcGePoint3d origin{static_cast<double>(column) * kSide, static_cast<double>(row) * kSide, 0};
       const AcDbObjectId id = drawing.addImage(dir.wfile("host.png"), origin, {kSide, 0, 0}, {0, kSide, 0});
+      benchsupport::require(!id.isNull(), "add an image");
       benchsupport::require(registry.registerSession(id, dir.wfile(name), origin, {kSide, 0, 0}, {0, kSide, 0}),
                             "register a session");
     }

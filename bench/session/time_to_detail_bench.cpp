@@ -10,7 +10,8 @@
 //   x_decode_after_150ms (time to detail - 150 ms) / decode
 #include "arx/host_transients.h"
 #include "arx/host_views.h"
-#include "bench_drawing.h"
+#include "bench_require.h"
+#include "image_drawing.h"
 #include "os/message_loop.h"
 #include "png_writer.h"
 #include "session/refresh_timer.h"
@@ -52,6 +53,7 @@ struct RegisteredImage {
     benchsupport::require(sidfile::writeProcedural(dir.file("big.sid"), spec, "rings", &error), error.c_str());
     test_png::write(dir.file("host.png"), 100, 100);
     entityId = drawing.addImage(dir.wfile("host.png"), {0, 0, 0}, {kImageSide, 0, 0}, {0, kImageSide, 0});
+    benchsupport::require(!entityId.isNull(), "add the image");
     benchsupport::require(SessionRegistry::instance().registerSession(entityId, dir.wfile("big.sid"), {0, 0, 0},
                                                                       {kImageSide, 0, 0}, {0, kImageSide, 0}),
                           "register the session");
@@ -65,7 +67,7 @@ struct RegisteredImage {
   DeepZoomSession& session() { return *SessionRegistry::instance().find(entityId); }
 
   testsupport::TempDir dir;            // the image and its host copy
-  benchsupport::BenchDrawing drawing;  // current drawing holding the entity
+  testsupport::ImageDrawing drawing;  // current drawing holding the entity
   AcDbObjectId entityId;               // the raster entity
 };
 

@@ -10,7 +10,8 @@
 //   x_decode_compose  composition of that tile to the composed size / decode
 //   decoded_per_screen  decoded pixels / screen pixels
 #include "arx/host_transients.h"
-#include "bench_drawing.h"
+#include "bench_require.h"
+#include "image_drawing.h"
 #include "image/mrsid_image.h"
 #include "png_writer.h"
 #include "sidfile/sid_writer.h"
@@ -83,11 +84,12 @@ struct ImageScene {
     benchsupport::require(image.open(dir.wfile("big.sid")), "open the image");
     test_png::write(dir.file("host.png"), 100, 100);  // the writer's limit is one stored block
     entityId = drawing.addImage(dir.wfile("host.png"), origin, u, v);
+    benchsupport::require(!entityId.isNull(), "add the image");
   }
 
   testsupport::TempDir dir;            // the image and its host copy
   MrSIDImage image;                    // the image decoded
-  benchsupport::BenchDrawing drawing;  // current drawing holding the entity
+  testsupport::ImageDrawing drawing;  // current drawing holding the entity
   AcGePoint3d origin{0, 0, 0};         // lower-left corner of the image
   AcGeVector3d u{kImageSide, 0, 0};    // width vector
   AcGeVector3d v{0, kImageSide, 0};    // height vector

@@ -1,12 +1,9 @@
 // A current drawing in the stand-in host with raster image entities whose
-// host copies are small PNG files, for the deep-zoom tests.
+// host copies are small PNG files, for the deep-zoom tests and benchmarks.
 #pragma once
 
 #include "arx/arx.h"
 #include "arx/host_documents.h"
-#include "temp_dir.h"
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
@@ -22,36 +19,40 @@ class ImageDrawing {
   }
 
   // A raster image entity in model space placed on origin, u, v, whose
-  // definition's host copy is `hostCopyPath`; null id on failure.
+  // definition's host copy is `hostCopyPath`; the null id on any failure.
   AcDbObjectId addImage(const std::wstring& hostCopyPath, const AcGePoint3d& origin, const AcGeVector3d& u,
                         const AcGeVector3d& v) {
     AcDbObjectId dictionaryId = AcDbRasterImageDef::imageDictionary(database);
     if (dictionaryId.isNull()) AcDbRasterImageDef::createImageDictionary(database, dictionaryId);
-    auto* definition = new AcDbRasterImageDef();
+    auto definition = std::make_unique<AcDbRasterImageDef>();
     definition->setSourceFileName(hostCopyPath.c_str());
     AcDbDictionary* dictionary = nullptr;
-    EXPECT_EQ(acdbOpenObject(dictionary, dictionaryId, AcDb::kForWrite), Acad::eOk);
+    if (acdbOpenObject(dictionary, dictionaryId, AcDb::kForWrite) != Acad::eOk) return {};
     AcDbObjectId definitionId;
     const std::wstring name = L"def" + std::to_wstring(++count);
-    EXPECT_EQ(dictionary->setAt(name.c_str(), definition, definitionId), Acad::eOk);
+    const bool added = dictionary->setAt(name.c_str(), definition.get(), definitionId) == Acad::eOk;
     dictionary->close();
-    EXPECT_EQ(definition->load(), Acad::eOk);
-    definition->close();
+    if (!added) return {};
+    AcDbRasterImageDef* const addedDefinition = definition.release();  // the drawing owns it now
+    const bool loaded = addedDefinition->load() == Acad::eOk;
+    addedDefinition->close();
+    if (!loaded) return {};
 
-    auto* entity = new AcDbRasterImage();
+    auto entity = std::make_unique<AcDbRasterImage>();
     entity->setImageDefId(definitionId);
     entity->setOrientation(origin, u, v);
     AcDbBlockTable* blocks = nullptr;
-    EXPECT_EQ(database->getBlockTable(blocks, AcDb::kForRead), Acad::eOk);
+    if (database->getBlockTable(blocks, AcDb::kForRead) != Acad::eOk) return {};
     AcDbObjectId modelId;
     blocks->getIdAt(ACDB_MODEL_SPACE, modelId);
     blocks->close();
     AcDbBlockTableRecord* model = nullptr;
-    EXPECT_EQ(acdbOpenObject(model, modelId, AcDb::kForWrite), Acad::eOk);
+    if (acdbOpenObject(model, modelId, AcDb::kForWrite) != Acad::eOk) return {};
     AcDbObjectId entityId;
-    EXPECT_EQ(model->appendAcDbEntity(entityId, entity), Acad::eOk);
+    const bool appended = model->appendAcDbEntity(entityId, entity.get()) == Acad::eOk;
     model->close();
-    entity->close();
+    if (!appended) return {};
+    entity.release()->close();  // the drawing owns it now
     return entityId;
   }
 
