@@ -17,10 +17,9 @@ void drawPicture(AcGiWorldDraw* worldDraw, const OrvelleTileDescriptor& tile) {
 
 // Stores `tile` when usable; the previous picture is released here, after
 // the store, and not inside it.
-void storeIfUsable(std::atomic<std::shared_ptr<const OrvelleTileDescriptor>>& slot,
-                   std::shared_ptr<const OrvelleTileDescriptor> tile) {
+void storeIfUsable(std::shared_ptr<const OrvelleTileDescriptor>& slot, std::shared_ptr<const OrvelleTileDescriptor> tile) {
   if (!isUsable(tile.get())) return;
-  std::shared_ptr<const OrvelleTileDescriptor> previous = slot.exchange(std::move(tile));
+  std::shared_ptr<const OrvelleTileDescriptor> previous = std::atomic_exchange(&slot, std::move(tile));
   previous.reset();
 }
 
@@ -43,8 +42,8 @@ Adesk::UInt32 OrvelleTileDrawable::subSetAttributes(AcGiDrawableTraits*) {
 
 Adesk::Boolean OrvelleTileDrawable::subWorldDraw(AcGiWorldDraw* worldDraw) {
   // Own references: a picture replaced meanwhile lives until drawn.
-  const std::shared_ptr<const OrvelleTileDescriptor> detail = detailTile.load();
-  const std::shared_ptr<const OrvelleTileDescriptor> overview = overviewTile.load();
+  const std::shared_ptr<const OrvelleTileDescriptor> detail = std::atomic_load(&detailTile);
+  const std::shared_ptr<const OrvelleTileDescriptor> overview = std::atomic_load(&overviewTile);
   if (worldDraw == nullptr || (!detail && !overview)) return true;
   // Under a faded detail only the drawing itself shows through.
   if (overview && !(detail && detail->fade > 0)) drawPicture(worldDraw, *overview);

@@ -15,7 +15,6 @@
 #include "arx/gi.h"
 #include "tiles/tile_descriptor.h"
 
-#include <atomic>
 #include <memory>
 
 // Fills `numbers` (emptied first) with the floating viewports the pictures go
@@ -64,8 +63,11 @@ class OrvelleTileDrawable : public AcGiDrawable {
   const AcArray<int>& viewports() const { return viewportNumbers; }
 
  private:
-  std::atomic<std::shared_ptr<const OrvelleTileDescriptor>> detailTile;    // the current region's picture, or empty
-  std::atomic<std::shared_ptr<const OrvelleTileDescriptor>> overviewTile;  // the whole image's picture, or empty
+  // Both pictures are read and written only through the atomic shared-pointer
+  // functions (std::atomic_load / std::atomic_exchange), whose locks thread
+  // checkers see, unlike the lock bit inside std::atomic<std::shared_ptr>.
+  std::shared_ptr<const OrvelleTileDescriptor> detailTile;    // the current region's picture, or empty
+  std::shared_ptr<const OrvelleTileDescriptor> overviewTile;  // the whole image's picture, or empty
   bool registered = false;                                                 // added to the transient manager
   AcArray<int> viewportNumbers{0, 8};                                      // the list it was added with
 };
