@@ -16,10 +16,10 @@ using Pixel = std::array<std::uint8_t, 4>;
 // Little-endian bytes of a sample value of the given size or float kind.
 std::vector<std::uint8_t> sampleBytes(double v, int bytes, int dataType) {
   std::vector<std::uint8_t> out(static_cast<size_t>(bytes));
-  if (dataType == 7) {
+  if (dataType == 7 && bytes == 4) {
     float f = static_cast<float>(v);
     std::memcpy(out.data(), &f, 4);
-  } else if (dataType == 8) {
+  } else if (dataType == 8 && bytes == 8) {
     std::memcpy(out.data(), &v, 8);
   } else {
     // Two's complement for negative integers.
