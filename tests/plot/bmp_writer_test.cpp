@@ -68,7 +68,9 @@ TEST_F(BmpWriter, RowsArePaddedBottomUpWithoutAlpha) {
   for (Case c : {Case{5, 3, 16}, Case{4, 2, 12}, Case{1, 2, 4}, Case{3, 1, 12}, Case{7, 4, 24}}) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
     const auto rgba = distinctPixels(c.width, c.height);
-    const std::string name = "w" + std::to_string(c.width) + ".bmp";
+    std::string name = "w";  // built step by step: the optimiser misreads a chain of + on strings
+    name += std::to_string(c.width);
+    name += ".bmp";
     ASSERT_TRUE(writeBmp24(dir.wfile(name), rgba.data(), c.width, c.height));
     const auto b = fileBytes(dir.file(name));
     ASSERT_EQ(b.size(), 54 + c.rowBytes * c.height);

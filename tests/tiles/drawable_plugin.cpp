@@ -8,6 +8,7 @@
 #include "arx/arx.h"
 #include "tiles/tile_drawable.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -21,7 +22,8 @@ std::shared_ptr<const OrvelleTileDescriptor> picture(std::int32_t width, std::in
   auto made = std::make_shared<OrvelleTileDescriptor>();
   made->width = width;
   made->height = height;
-  for (std::int32_t i = 0; i < width * height; ++i) made->pixels.insert(made->pixels.end(), bgra.begin(), bgra.end());
+  made->pixels.resize(static_cast<std::size_t>(std::max(0, width * height)) * 4);
+  for (std::size_t i = 0; i < made->pixels.size(); ++i) made->pixels[i] = bgra[i % 4];
   made->position = position;
   made->u = AcGeVector3d(unitsWide, 0, 0);
   made->v = AcGeVector3d(0, unitsHigh, 0);

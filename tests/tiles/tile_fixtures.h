@@ -3,6 +3,7 @@
 
 #include "tiles/tile_descriptor.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -17,7 +18,8 @@ inline std::shared_ptr<const OrvelleTileDescriptor> tile(std::int32_t width, std
   auto made = std::make_shared<OrvelleTileDescriptor>();
   made->width = width;
   made->height = height;
-  for (std::int32_t i = 0; i < width * height; ++i) made->pixels.insert(made->pixels.end(), bgra.begin(), bgra.end());
+  made->pixels.resize(static_cast<std::size_t>(std::max(0, width * height)) * 4);
+  for (std::size_t i = 0; i < made->pixels.size(); ++i) made->pixels[i] = bgra[i % 4];
   made->position = position;
   made->u = AcGeVector3d(10.0 * width, 0, 0);
   made->v = AcGeVector3d(0, 10.0 * height, 0);
