@@ -45,12 +45,7 @@ double secondsBetween(Clock::time_point a, Clock::time_point b) {
 struct RegisteredImage {
   RegisteredImage() {
     arx_host::setScreenSize({kScreenW, kScreenH});
-    sidfile::ImageSpec spec;
-    spec.width = kImageSide;
-    spec.height = kImageSide;
-    spec.bands = 3;
-    std::string error;
-    benchsupport::require(sidfile::writeProcedural(dir.file("big.sid"), spec, "rings", &error), error.c_str());
+    benchsupport::writeRingsImage(dir.file("big.sid"), kImageSide);
     test_png::write(dir.file("host.png"), 100, 100);
     entityId = drawing.addImage(dir.wfile("host.png"), {0, 0, 0}, {kImageSide, 0, 0}, {0, kImageSide, 0});
     benchsupport::require(!entityId.isNull(), "add the image");

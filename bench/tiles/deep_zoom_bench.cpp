@@ -75,12 +75,7 @@ class TimedDecoder {
 // host copy small enough that every scale asks for detail.
 struct ImageScene {
   ImageScene() {
-    sidfile::ImageSpec spec;
-    spec.width = kImageSide;
-    spec.height = kImageSide;
-    spec.bands = 3;
-    std::string error;
-    benchsupport::require(sidfile::writeProcedural(dir.file("big.sid"), spec, "rings", &error), error.c_str());
+    benchsupport::writeRingsImage(dir.file("big.sid"), kImageSide);
     benchsupport::require(image.open(dir.wfile("big.sid")), "open the image");
     test_png::write(dir.file("host.png"), 100, 100);  // the writer's limit is one stored block
     entityId = drawing.addImage(dir.wfile("host.png"), origin, u, v);
