@@ -3,8 +3,8 @@
 
 #include "arx/host_images.h"
 #include "png_writer.h"
+#include "temp_dir.h"
 
-#include <cstdio>
 #include <fstream>
 #include <set>
 
@@ -170,24 +170,24 @@ TEST_F(DrawingTest, BlockIteratorSkipsErasedEntitiesAndViewportsNumberInLayoutOr
 }
 
 TEST_F(DrawingTest, DefinitionLoadsPngThroughTheHostAndReportsWhyNot) {
-  const char* png = "/tmp/veltrane-arx-test.png";
-  test_png::write(png, 3, 2);
-  std::ofstream("/tmp/veltrane-arx-test.txt") << "not an image";
+  testsupport::TempDir folder;
+  test_png::write(folder.file("image.png").c_str(), 3, 2);
+  std::ofstream(folder.file("text.txt")) << "not an image";
   struct Case {
-    const wchar_t* path;         // the definition's source file
+    std::wstring path;           // the definition's source file
     Acad::ErrorStatus status;    // what load() answers
   };
   const Case cases[] = {
-      {L"/tmp/veltrane-arx-test.png", Acad::eOk},
-      {L"/tmp/veltrane-arx-missing.png", Acad::eFileNotFound},
-      {L"/tmp/veltrane-arx-test.txt", Acad::eFileAccessErr},
+      {folder.wfile("image.png"), Acad::eOk},
+      {folder.wfile("missing.png"), Acad::eFileNotFound},
+      {folder.wfile("text.txt"), Acad::eFileAccessErr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::wstring(c.path)));
+    SCOPED_TRACE(testing::PrintToString(c.path));
     AcDbRasterImageDef definition;
     EXPECT_EQ(definition.sourceFileName(), nullptr);
     EXPECT_EQ(definition.load(), Acad::eInvalidInput) << "no file name yet";
-    definition.setSourceFileName(c.path);
+    definition.setSourceFileName(c.path.c_str());
     EXPECT_EQ(definition.load(), c.status);
     EXPECT_EQ(definition.isLoaded(), c.status == Acad::eOk);
     if (c.status == Acad::eOk) {
@@ -201,8 +201,6 @@ TEST_F(DrawingTest, DefinitionLoadsPngThroughTheHostAndReportsWhyNot) {
       EXPECT_EQ(definition.size(), AcGeVector2d(3, 2)) << "the size outlives the copy";
     }
   }
-  std::remove(png);
-  std::remove("/tmp/veltrane-arx-test.txt");
 }
 
 TEST_F(DrawingTest, RasterImageStateAndShowImageRecord) {

@@ -3,8 +3,8 @@
 
 #include "arx/host_drawing_file.h"
 #include "arx/host_views.h"
+#include "temp_dir.h"
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -12,12 +12,9 @@ namespace {
 
 class DrawingFileTest : public DrawingTest {
  protected:
-  void TearDown() override {
-    std::remove(path.c_str());
-    DrawingTest::TearDown();
-  }
-  std::string path = "/tmp/veltrane-arx-file-test.vdwg";  // the file written
-  std::wstring widePath = L"/tmp/veltrane-arx-file-test.vdwg";
+  testsupport::TempDir folder;                            // private to this test: tests run in parallel
+  std::string path = folder.file("drawing.vdwg");         // the file written
+  std::wstring widePath = folder.wfile("drawing.vdwg");
 };
 
 TEST_F(DrawingFileTest, RoundTripKeepsObjectsReferencesAndState) {

@@ -1,10 +1,10 @@
 // The open-file dialog answered from the host's queue.
 #include "os/dialog_answers.h"
 #include "os/open_file_dialog.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -27,13 +27,11 @@ class DialogTest : public ::testing::Test {
     request.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
     std::ofstream(existing) << "msid";
   }
-  void TearDown() override {
-    std::remove(existing.c_str());
-    os_host::clearDialogAnswers();
-  }
+  void TearDown() override { os_host::clearDialogAnswers(); }
   OPENFILENAMEW request;                              // the dialog request
   wchar_t file[MAX_PATH];                             // its file buffer
-  std::string existing = "/tmp/veltrane-dialog-test.city.sid";  // a file that exists
+  testsupport::TempDir folder;                          // private to this test: tests run in parallel
+  std::string existing = folder.file("city.sid");       // a file that exists
 };
 
 TEST_F(DialogTest, NoAnswerQueuedIsACancel) {
@@ -54,7 +52,7 @@ TEST_F(DialogTest, AnswersArriveInOrderWithOffsets) {
   os_host::queueDialogCancel();
   ASSERT_EQ(GetOpenFileNameW(&request), TRUE);
   EXPECT_EQ(std::wstring(file), path);
-  EXPECT_EQ(request.nFileOffset, 5u);
+  EXPECT_EQ(request.nFileOffset, path.rfind(L'/') + 1);
   EXPECT_EQ(std::wstring(file + request.nFileExtension), L"sid");
   EXPECT_EQ(GetOpenFileNameW(&request), FALSE) << "the second answer was a cancel";
   EXPECT_EQ(os_host::pendingDialogAnswers(), 0u);
