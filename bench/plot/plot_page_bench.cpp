@@ -20,6 +20,7 @@
 //                 tiles in flight need (decoded RGBA plus their 24-bit bitmaps)
 //   flight/4tiles the growth of the peak while the tiles alone are made (in a
 //                 child process of their own) over four tiles in flight
+//   flight1/tile  the same with one thread, over one tile in flight
 // The host loads the temporary images only after the request's threads have
 // ended and freed their tiles, so share/4tiles is what the plug-in still
 // holds at the page's peak, and flight/4tiles what its threads hold at once.
@@ -179,7 +180,7 @@ struct TilesRun {
 // process (so that its peak is its own), with no entity to attach to: the
 // tiles are decoded and written on the request's threads, then refused and
 // their files deleted.
-TilesRun runTilesAlone() {
+TilesRun runTilesAlone(int maxThreads) {
   int fds[2];
   benchsupport::require(pipe(fds) == 0, "a pipe");
   const std::wstring path = std::filesystem::path(fixture().imagePath()).wstring();
@@ -194,7 +195,7 @@ TilesRun runTilesAlone() {
     MrSIDImage image;
     if (!image.open(path)) _exit(1);
     renderPlotRequest(image, path, AcDbObjectId::kNull, {kFirst, kFirst, kPageSide, kPageSide}, 1.0,
-                      AcGePoint3d(0, 0, 0), AcGeVector3d(kImageSide, 0, 0), AcGeVector3d(0, kImageSide, 0));
+                      AcGePoint3d(0, 0, 0), AcGeVector3d(kImageSide, 0, 0), AcGeVector3d(0, kImageSide, 0), maxThreads);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     getrusage(RUSAGE_SELF, &after);
     run.peakGrowth = static_cast<double>(after.ru_maxrss - before.ru_maxrss) * 1024;
@@ -242,6 +243,7 @@ double directDecodeSeconds(MrSIDImage& image) {
 struct TileBytes {
   double hostCopies = 0;       // every tile's bitmap size x 4
   double fourInFlight = 0;     // four largest tiles: decoded RGBA + bitmap
+  double oneInFlight = 0;      // the largest tile: decoded RGBA + bitmap
 };
 TileBytes tileBytes() {
   const std::vector<PlotTile> tiles = planPlotTiles({kFirst, kFirst, kPageSide, kPageSide}, 1.0, kImageSide, kImageSide);
@@ -256,6 +258,7 @@ TileBytes tileBytes() {
   }
   std::sort(inFlight.rbegin(), inFlight.rend());
   for (std::size_t i = 0; i < inFlight.size() && i < 4; ++i) bytes.fourInFlight += inFlight[i];
+  bytes.oneInFlight = inFlight.front();
   return bytes;
 }
 
@@ -265,9 +268,11 @@ void BM_PlotPage(benchmark::State& state) {
   benchsupport::require(image.open(std::filesystem::path(f.imagePath()).wstring()), "opening the page's image");
   const TileBytes tiles = tileBytes();
   double pageOverDecode = 0, hostOverDecode = 0, pluginOverDecode = 0, peakOverPage = 0, hostPeakOverPage = 0,
-         shareOverTiles = 0, tilesOverDecode = 0, flightOverTiles = 0;
+         shareOverTiles = 0, tilesOverDecode = 0, flightOverTiles = 0,
+         oneFlightOverTile = 0;
   for (auto _ : state) {
-    const TilesRun alone = runTilesAlone();
+    const TilesRun alone = runTilesAlone(kMaxPlotThreads);
+    const TilesRun single = runTilesAlone(1);
     const double decode = directDecodeSeconds(image);
     const HostRun setup = runHost(f.script("setup"));
     const HostRun plugin = runHost(f.script("plugin"));
@@ -294,6 +299,7 @@ void BM_PlotPage(benchmark::State& state) {
     shareOverTiles += share / tiles.fourInFlight;
     tilesOverDecode += alone.seconds / decode;
     flightOverTiles += alone.peakGrowth / tiles.fourInFlight;
+    oneFlightOverTile += single.peakGrowth / tiles.oneInFlight;
   }
   const auto average = [](double sum) { return benchmark::Counter(sum, benchmark::Counter::kAvgIterations); };
   state.counters["page/decode"] = average(pageOverDecode);
@@ -304,11 +310,12 @@ void BM_PlotPage(benchmark::State& state) {
   state.counters["share/4tiles"] = average(shareOverTiles);
   state.counters["tiles/decode"] = average(tilesOverDecode);
   state.counters["flight/4tiles"] = average(flightOverTiles);
+  state.counters["flight1/tile"] = average(oneFlightOverTile);
   // Decoding threads of one request here (the request's bound is four).
   state.counters["threads"] = std::min<double>(4, std::max(1u, std::thread::hardware_concurrency()));
 }
-// One iteration runs three host processes, the tiles alone and a 2e8-pixel
-// decode: about two minutes on two cores.
+// One iteration runs three host processes, the tiles alone twice and a
+// 2e8-pixel decode: about two and a half minutes on two cores.
 BENCHMARK(BM_PlotPage)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
