@@ -24,14 +24,17 @@
 // The host loads the temporary images only after the request's threads have
 // ended and freed their tiles, so share/4tiles is what the plug-in still
 // holds at the page's peak, and flight/4tiles what its threads hold at once.
+// A thread's tile costs more than its RGBA and bitmap: while the decoded
+// band planes are interleaved into RGBA, the decoder still keeps its copy of
+// the level's window, and the bitmap itself is written in small chunks.
 #include "bench_require.h"
 #include "image/mrsid_image.h"
 #include "lti/lti_dsdk.h"
 #include "plot/plot_tiles.h"
 #include "plot/plot_tiling.h"
+#include "sidfile/sid_writer.h"
 
 #include <benchmark/benchmark.h>
-#include "sidfile/sid_writer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,7 +45,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -59,8 +61,8 @@ namespace {
 constexpr std::int32_t kImageSide = 16400;  // just above the host's frame budget: its copy is the 1/2 overview
 constexpr std::int32_t kPageSide = 14142;   // 14142^2 = 2.0e8 page pixels
 constexpr std::int32_t kFirst = (kImageSide - kPageSide) / 2;  // first source column and row on the page
-constexpr double kDpi = 1200;               // the plot resolution; one source pixel is 1/1200 unit
-constexpr int kCanvasBytesPerPixel = 3;     // the host's page canvas is RGB
+constexpr double kDpi = 1200;                                  // the plot resolution; one source pixel is 1/1200 unit
+constexpr int kCanvasBytesPerPixel = 3;                        // the host's page canvas is RGB
 
 // A private folder with the image, the scripts and the host's temporary
 // folder, made once and removed at exit.
@@ -98,8 +100,10 @@ class PageFixture {
   void writeScripts() const {
     char plot[512];
     const double low = kFirst / kDpi, high = (kFirst + kPageSide) / kDpi, paper = kPageSide / kDpi;
-    std::snprintf(plot, sizeof plot, "PLOT %s WINDOW %.17g,%.17g %.17g,%.17g SCALE 1:1 UNITS IN PAPER %.17g,%.17g IN DPI %.0f",
-                  pagePath().c_str(), low, low, high, high, paper, paper, kDpi);
+    const int length = std::snprintf(
+        plot, sizeof plot, "PLOT %s WINDOW %.17g,%.17g %.17g,%.17g SCALE 1:1 UNITS IN PAPER %.17g,%.17g IN DPI %.0f",
+        pagePath().c_str(), low, low, high, high, paper, paper, kDpi);
+    benchsupport::require(length > 0 && static_cast<std::size_t>(length) < sizeof plot, "the plot command");
     const std::string setup = "NEW\nDIALOG " + imagePath() + "\nMRSIDIMPORT\nZOOM E\nWAIT 300\n";
     std::ofstream(script("setup")) << setup;
     std::ofstream(script("plugin")) << setup << plot << "\n";
@@ -116,9 +120,9 @@ const PageFixture& fixture() {
 
 // What one host run took.
 struct HostRun {
-  double seconds = 0;        // wall time from start to exit
-  double peakBytes = 0;      // peak resident memory (ru_maxrss)
-  std::string output;        // what it printed
+  double seconds = 0;    // wall time from start to exit
+  double peakBytes = 0;  // peak resident memory (ru_maxrss)
+  std::string output;    // what it printed
 };
 
 std::string fileText(const std::string& path) {
@@ -172,8 +176,8 @@ HostRun runHost(const std::string& script) {
 
 // What the plug-in's tiles alone took.
 struct TilesRun {
-  double seconds = 0;       // wall time of the request
-  double peakGrowth = 0;    // bytes the peak resident memory grew by meanwhile
+  double seconds = 0;     // wall time of the request
+  double peakGrowth = 0;  // bytes the peak resident memory grew by meanwhile
 };
 
 // The page's request rendered by the plug-in's tile pipeline in a child
@@ -207,8 +211,9 @@ TilesRun runTilesAlone(int maxThreads) {
   const bool received = read(fds[0], &run, sizeof run) == static_cast<ssize_t>(sizeof run);
   close(fds[0]);
   int status = 0;
-  benchsupport::require(waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && received,
-                        "the plug-in's tiles in a child process");
+  benchsupport::require(
+      waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && received,
+      "the plug-in's tiles in a child process");
   return run;
 }
 
@@ -241,12 +246,13 @@ double directDecodeSeconds(MrSIDImage& image) {
 // What the page's tiles weigh: the host's RGBA copies of all of them, and
 // the decoded RGBA plus 24-bit bitmap of the four largest.
 struct TileBytes {
-  double hostCopies = 0;       // every tile's bitmap size x 4
-  double fourInFlight = 0;     // four largest tiles: decoded RGBA + bitmap
-  double oneInFlight = 0;      // the largest tile: decoded RGBA + bitmap
+  double hostCopies = 0;    // every tile's bitmap size x 4
+  double fourInFlight = 0;  // four largest tiles: decoded RGBA + bitmap
+  double oneInFlight = 0;   // the largest tile: decoded RGBA + bitmap
 };
 TileBytes tileBytes() {
-  const std::vector<PlotTile> tiles = planPlotTiles({kFirst, kFirst, kPageSide, kPageSide}, 1.0, kImageSide, kImageSide);
+  const std::vector<PlotTile> tiles =
+      planPlotTiles({kFirst, kFirst, kPageSide, kPageSide}, 1.0, kImageSide, kImageSide);
   benchsupport::require(!tiles.empty(), "the page's tiles");
   std::vector<double> inFlight;
   TileBytes bytes;
@@ -268,8 +274,7 @@ void BM_PlotPage(benchmark::State& state) {
   benchsupport::require(image.open(std::filesystem::path(f.imagePath()).wstring()), "opening the page's image");
   const TileBytes tiles = tileBytes();
   double pageOverDecode = 0, hostOverDecode = 0, pluginOverDecode = 0, peakOverPage = 0, hostPeakOverPage = 0,
-         shareOverTiles = 0, tilesOverDecode = 0, flightOverTiles = 0,
-         oneFlightOverTile = 0;
+         shareOverTiles = 0, tilesOverDecode = 0, flightOverTiles = 0, oneFlightOverTile = 0;
   for (auto _ : state) {
     const TilesRun alone = runTilesAlone(kMaxPlotThreads);
     const TilesRun single = runTilesAlone(1);
