@@ -86,6 +86,9 @@ class PlotPages : public ::testing::Test {
 // 400000 x 400000 pixels of 1/1200 unit: a 1:1 inch plot at 1200 DPI puts
 // one source pixel on each page pixel. The host's own copy is a 12500-pixel
 // overview, so only the plug-in's temporary images carry the detail.
+// "BACKGROUNDPLOT" 3 sends a PLOT to the background; the plug-in makes it 2
+// for the run, so its page is written in the foreground, and 3 again after.
+// Without the plug-in the same PLOT goes on in the background.
 TEST_F(PlotPages, WindowPlotAtFullScaleCarriesTheSourcePixels) {
   const std::string sid = dir.file("huge.sid");
   sidtool("create --pattern noise --size 400000x400000 --geo 0,333.333333333333333,0.000833333333333333333,"
@@ -94,11 +97,14 @@ TEST_F(PlotPages, WindowPlotAtFullScaleCarriesTheSourcePixels) {
   const std::string output = host({"NEW", "DIALOG " + sid, "MRSIDIMPORT", "ZOOM W 100,100 101,100.75", "WAIT 300",
                                    "SETVAR BACKGROUNDPLOT 3", "PLOT " + dir.file("page.png") + window,
                                    "GETVAR BACKGROUNDPLOT", "SAVE " + dir.file("after.dwg"), "ARX UNLOAD",
-                                   "PLOT " + dir.file("host.png") + window});
-  ASSERT_NE(output.find("PLOT: page written to " + dir.file("page.png") + " (1200 x 900 pixels)."),
-            std::string::npos)
-      << output;
+                                   "PLOT " + dir.file("host.png") + window, "WAIT 100"});
+  const std::size_t written = output.find("PLOT: page written to " + dir.file("page.png") + " (1200 x 900 pixels).");
+  ASSERT_NE(written, std::string::npos) << output;
+  EXPECT_LT(written, output.find("Command: GETVAR BACKGROUNDPLOT")) << output;
   EXPECT_NE(output.find("BACKGROUNDPLOT = 3"), std::string::npos) << output;
+  const std::size_t background = output.find("PLOT: plotting goes on in the background.");
+  EXPECT_GT(background, output.find("Command: ARX UNLOAD")) << output;
+  EXPECT_EQ(output.find("PLOT: plotting goes on in the background.", background + 1), std::string::npos) << output;
   // Column 100 x 1200, row (333.33 - 100.75) x 1200 from the top.
   sidtool("extract " + sid + " 120000 279100 1200 900 1 " + dir.file("extract.png"));
   const auto page = png(dir.file("page.png")), extract = png(dir.file("extract.png"));
