@@ -1,0 +1,154 @@
+// Plot scenarios end to end: the plug-in loaded into veltrane-host around a
+// plot or publish that meets a refused lock, a layout, image frames or a
+// publish that never ends, and deep zoom before and after.
+#include "plot_pages_fixture.h"
+
+namespace {
+
+// The image-frame setting a saved drawing keeps (the raster variables'
+// last field); -1 when it has none.
+int savedImageFrame(const std::string& drawing) {
+  const std::size_t record = drawing.find(" AcDbRasterVariables\n");
+  if (record == std::string::npos) return -1;
+  const std::size_t end = drawing.find("\nend", record);
+  const std::size_t field = drawing.rfind("\n i ", end);
+  if (end == std::string::npos || field == std::string::npos || field < record) return -1;
+  return std::atoi(drawing.c_str() + field + 4);
+}
+
+// Share of the pixels of a row (or, `column` true, a column) from `from` to
+// `to` that are black in every colour channel.
+double blackShare(const atil_host::HostImage& image, int line, bool column, int from, int to) {
+  int black = 0;
+  for (int i = from; i < to; ++i) {
+    const int x = column ? line : i, y = column ? i : line;
+    const std::uint8_t* pixel = &image.pixels[y * image.rowBytes() + x * image.bytesPerPixel()];
+    black += pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0;
+  }
+  return double(black) / (to - from);
+}
+
+// The lock the page's clean-up asks for at endPage is refused: the temporary
+// images stay until the command's end, which removes them, their bitmaps and
+// their definitions; the saved drawing has none of them.
+TEST_F(PlotPages, LockRefusedAtEndPageIsCleanedAtTheCommandsEnd) {
+  const std::string sid = dir.file("rings.sid");
+  sidtool("create --pattern rings --size 3000x2000 " + sid);
+  const std::string output =
+      host({"NEW", "DIALOG " + sid, "MRSIDIMPORT", "ZOOM E", "WAIT 300", "REFUSELOCKS 1 AT endPage",
+            "PLOT " + dir.file("page.png") + " EXTENTS DPI 50", "SIDDEBUG", "SAVE " + dir.file("after.dwg"),
+            "ARX UNLOAD"});
+  EXPECT_NE(output.find("PLOT: page written to " + dir.file("page.png")), std::string::npos) << output;
+  // SIDDEBUG after the command: the image's own definition only.
+  EXPECT_NE(output.find("--- ImageDef 'MrSID_rings_sid'"), std::string::npos) << output;
+  EXPECT_EQ(output.find("MrSID_PlotView_"), std::string::npos) << output;
+  expectCleanDrawing(dir.file("after.dwg"));
+}
+
+// Frames shown and plotted above the image (setting 1): the host alone plots
+// them as black lines on the image's outermost pixels; with the plug-in the
+// page has none, and the drawing keeps setting 1.
+TEST_F(PlotPages, FramesNeverReachThePage) {
+  const std::string sid = dir.file("noise.sid");
+  sidtool("create --pattern noise --size 3000x2000 " + sid);
+  const std::string plot = " EXTENTS FIT DPI 50";
+  const std::string output = host({"NEW", "DIALOG " + sid, "MRSIDIMPORT", "ZOOM E", "IMAGEFRAME 1", "WAIT 300",
+                                   "PLOT " + dir.file("page.png") + plot, "SAVE " + dir.file("after.dwg"),
+                                   "ARX UNLOAD", "PLOT " + dir.file("host.png") + plot});
+  const auto page = png(dir.file("page.png")), hostOnly = png(dir.file("host.png"));
+  ASSERT_EQ(page.width, hostOnly.width) << output;
+  ASSERT_EQ(page.height, hostOnly.height) << output;
+  // The frame's lines on the host's page: rows and columns nearly all black.
+  std::vector<int> rows, columns;
+  for (int y = 0; y < hostOnly.height; ++y)
+    if (blackShare(hostOnly, y, false, 0, hostOnly.width) > 0.9) rows.push_back(y);
+  for (int x = 0; x < hostOnly.width; ++x)
+    if (blackShare(hostOnly, x, true, rows.empty() ? 0 : rows.front(), rows.empty() ? 1 : rows.back() + 1) > 0.9)
+      columns.push_back(x);
+  ASSERT_GE(rows.size(), 2u) << "the host plots the frame";
+  ASSERT_GE(columns.size(), 2u) << "the host plots the frame";
+  for (int y : rows) EXPECT_LT(blackShare(page, y, false, 0, page.width), 0.1) << "row " << y;
+  for (int x : columns) EXPECT_LT(blackShare(page, x, true, rows.front(), rows.back() + 1), 0.1) << "column " << x;
+  expectCleanDrawing(dir.file("after.dwg"));
+  EXPECT_EQ(savedImageFrame(fileText(dir.file("after.dwg"))), 1);
+}
+
+// The 400000-pixel noise image at one unit a pixel on the 1024 x 768 screen,
+// one screen pixel a source pixel: what the screen shows of a window whose
+// lower-left corner is at (x, y), as sidtool decodes it.
+class DeepZoomAroundPlots : public PlotPages {
+ protected:
+  void SetUp() override { sidtool("create --pattern noise --size 400000x400000 " + sid); }
+  static std::string window(int x, int y) {
+    return "ZOOM W " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(x + 1024) + "," +
+           std::to_string(y + 768);
+  }
+  atil_host::HostImage expectedScreen(int x, int y, const std::string& name) {
+    sidtool("extract " + sid + " " + std::to_string(x) + " " + std::to_string(400000 - y - 768) + " 1024 768 1 " +
+            dir.file(name));
+    return png(dir.file(name));
+  }
+  const std::string sid = dir.file("huge.sid");
+};
+
+// After a plot the sessions refresh again: a zoom shows the source pixels.
+TEST_F(DeepZoomAroundPlots, DetailComesBackAfterAPlot) {
+  const std::string output =
+      host({"NEW", "DIALOG " + sid, "MRSIDIMPORT", window(1000, 1000), "WAIT 300",
+            "PLOT " + dir.file("page.png") + " WINDOW 1000,1000 2024,1768 DPI 50", window(3000, 3000), "WAIT IDLE",
+            "SCREENSHOT " + dir.file("after.png"), "ARX UNLOAD", "SCREENSHOT " + dir.file("host.png")});
+  ASSERT_NE(output.find("PLOT: page written to " + dir.file("page.png")), std::string::npos) << output;
+  const auto expected = expectedScreen(3000, 3000, "expected.png");
+  EXPECT_LT(meanDifference(png(dir.file("after.png")), expected), 1.0);
+  EXPECT_GT(meanDifference(png(dir.file("host.png")), expected), 40.0) << "the host's own copy shows detail";
+}
+
+// A publish that goes on in the background suspends the sessions' refresh
+// until its plot ends. Here it never does: its drawing is closed before the
+// job runs, so no notification comes, while another drawing shows the huge
+// image. Zooms before 900000 ms show the host's own coarse copy; the first
+// refresh after them shows the source pixels again.
+TEST_F(DeepZoomAroundPlots, APublishThatNeverEndsHoldsDetailBackFor900000Ms) {
+  const std::string small = dir.file("small.sid");
+  sidtool("create --pattern rings --size 300x200 " + small);
+  const std::string output = host(
+      {"NEW", "SETVAR BACKGROUNDPLOT 2", "-IMAGEATTACH " + small + " 0,0 1",
+       "PUBLISH " + dir.file("bg.png") + " EXTENTS DPI 50", "NEW", "DIALOG " + sid, "MRSIDIMPORT", "DOCUMENT 1",
+       "CLOSE", window(1000, 1000), "WAIT 300", "SCREENSHOT " + dir.file("early.png"), "WAIT 899000",
+       // The refresh of this zoom runs 899450 ms after the publish ended.
+       window(3000, 3000), "WAIT 300", "SCREENSHOT " + dir.file("late.png"), "WAIT 1000", window(5000, 5000),
+       "WAIT IDLE", "SCREENSHOT " + dir.file("released.png")});
+  EXPECT_NE(output.find("PUBLISH: publishing goes on in the background."), std::string::npos) << output;
+  EXPECT_NE(output.find("PUBLISH: the drawing to plot is gone."), std::string::npos) << output;
+  EXPECT_GT(meanDifference(png(dir.file("early.png")), expectedScreen(1000, 1000, "early-expected.png")), 40.0);
+  EXPECT_GT(meanDifference(png(dir.file("late.png")), expectedScreen(3000, 3000, "late-expected.png")), 40.0);
+  EXPECT_LT(meanDifference(png(dir.file("released.png")), expectedScreen(5000, 5000, "released-expected.png")), 1.0);
+}
+
+// A paper layout with two floating viewports, each zoomed to its own part of
+// the huge image, plotted at 1:1 millimetres and 1200 DPI on 70 x 35 mm:
+// each viewport's part of the page carries the image near the page's own
+// resolution (sharp noise), where the host alone plots its coarse copy.
+TEST_F(DeepZoomAroundPlots, EachFloatingViewportCarriesDetailOnThePage) {
+  const std::string plot = " WINDOW 0,0 70,35 SCALE 1:1 PAPER 70,35 DPI 1200";
+  const std::string output =
+      host({"NEW", "DIALOG " + sid, "MRSIDIMPORT", "LAYOUT Sheet1", "MVIEW 10,10 30,25", "MVIEW 40,10 60,25",
+            "MSPACE", window(1000, 1000), "SETVAR CVPORT 3", window(5000, 5000), "PSPACE", "WAIT 300",
+            "PLOT " + dir.file("sheet.png") + plot, "SAVE " + dir.file("after.dwg"), "ARX UNLOAD",
+            "PLOT " + dir.file("host.png") + plot});
+  ASSERT_NE(output.find("PLOT: page written to " + dir.file("sheet.png")), std::string::npos) << output;
+  const auto page = png(dir.file("sheet.png")), hostOnly = png(dir.file("host.png"));
+  // 1200 / 25.4 page pixels a millimetre: the viewports lie on columns
+  // 472..1417 and 1890..2835, rows 472..1181; a margin keeps off their edges.
+  for (const int left : {500, 1920}) {
+    SCOPED_TRACE("viewport at column " + std::to_string(left));
+    // Near one source pixel a page pixel, reduced by the plug-in and placed
+    // by the host's bilinear sampling (about 19); the host's copy is 32
+    // times coarser.
+    EXPECT_GT(sharpness(page, left, 500, 880, 650), 15.0);
+    EXPECT_LT(sharpness(hostOnly, left, 500, 880, 650), 5.0);
+  }
+  expectCleanDrawing(dir.file("after.dwg"));
+}
+
+}  // namespace
