@@ -247,12 +247,20 @@ void refuseLocks(const Invocation& invocation) {
   arx_test::refuseDocumentLocks(static_cast<int>(*count));
 }
 
+// PAGEIMAGES ON|OFF: whether plot pages list the images they drew.
+void pageImages(const Invocation& invocation) {
+  const std::wstring choice = invocation.words.size() == 2 ? upperCase(invocation.words[1]) : L"";
+  if (choice != L"ON" && choice != L"OFF") return Shell::say(L"PAGEIMAGES: expected ON or OFF.");
+  reportPageImages(choice == L"ON");
+}
+
 }  // namespace
 
 void addOutputCommands(std::map<std::wstring, void (*)(const Invocation&)>& commands,
                        std::map<std::wstring, void (*)(const Invocation&)>& directives) {
   directives[L"SCREENSHOT"] = screenshot;
   directives[L"REFUSELOCKS"] = refuseLocks;
+  directives[L"PAGEIMAGES"] = pageImages;
   commands[L"PLOT"] = plot;
   commands[L"-PLOT"] = plot;
   commands[L"PUBLISH"] = plot;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <sstream>
 
 namespace host {
 
@@ -32,6 +33,16 @@ struct LockRefusal {
   PlotNotification at = PlotNotification::kBeginPlot;  // the notification that starts them
   int count = 0;                                        // locks to refuse; 0 when disarmed
 } g_refusal;
+bool g_reportPageImages = false;  // PAGEIMAGES ON
+
+// "NAME: page image FILE, W x H pixels over X x Y units."
+std::wstring pageImageLine(const std::wstring& command, const PageImage& image) {
+  std::wostringstream line;
+  line.precision(10);
+  line << command << L": page image " << image.file << L", " << image.width << L" x " << image.height
+       << L" pixels over " << image.unitsWide << L" x " << image.unitsHigh << L" units.";
+  return line.str();
+}
 
 // The reactors at the moment of each notification: one may remove itself.
 template <class Notify>
@@ -101,7 +112,10 @@ bool runPlotJob(const PlotJob& job, std::vector<std::wstring>& messages) {
     const bool last = i + 1 == job.sheets.size();
     notifyReactors(PlotNotification::kBeginPage, [&](AcPlPlotReactor* r) { r->beginPage(pageInfo, info, last); });
     render::Canvas canvas(sheet.page.width, sheet.page.height, kPaper);
-    renderLayoutOnPage(canvas, job.document->database(), sheet.layoutId, sheet.page.transform);
+    std::vector<PageImage> drawn;
+    renderLayoutOnPage(canvas, job.document->database(), sheet.layoutId, sheet.page.transform,
+                       g_reportPageImages ? &drawn : nullptr);
+    for (const PageImage& image : drawn) messages.push_back(pageImageLine(job.commandName, image));
     written = render::writePng(os::toUtf8(sheet.path), canvas);
     const auto status = written ? AcPlPlotProgress::kSheetContinue : AcPlPlotProgress::kSheetCanceledByCaller;
     notifyReactors(PlotNotification::kEndPage, [&](AcPlPlotReactor* r) { r->endPage(status); });
@@ -130,6 +144,8 @@ std::optional<PlotNotification> plotNotificationNamed(const std::wstring& name) 
 }
 
 void refuseLocksAt(PlotNotification notification, int count) { g_refusal = {notification, count}; }
+
+void reportPageImages(bool on) { g_reportPageImages = on; }
 
 void queueBackgroundJob(std::unique_ptr<PlotJob> job) {
   pending().push_back(std::move(job));

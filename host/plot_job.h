@@ -50,6 +50,10 @@ std::optional<PlotNotification> plotNotificationNamed(const std::wstring& name);
 // disarms it.
 void refuseLocksAt(PlotNotification notification, int count);
 
+// Directive PAGEIMAGES ON|OFF: while on, each page lists the raster images
+// whose pixels it drew, before its "page written" line.
+void reportPageImages(bool on);
+
 // Queues a background job; the message loop runs it 10 ms later.
 void queueBackgroundJob(std::unique_ptr<PlotJob> job);
 // Background jobs still waiting.

@@ -276,4 +276,25 @@ TEST_F(ScreenAndPlot, RefusedLocksStartAtTheChosenNotification) {
   EXPECT_EQ(refused, 4u) << output;
 }
 
+// PAGEIMAGES lists, per page, each image whose pixels it drew: the attached
+// image (40 x 20 pixels over 40 x 20 units) and the stamp added for the page
+// (the same pixels over 10 x 5 units); nothing once it is off.
+TEST_F(ScreenAndPlot, PageImagesListsWhatEachPageDrew) {
+  const std::string plotArgs = " WINDOW 0,0 40,40 SCALE 1:1 UNITS IN PAPER 1016,1016 MM DPI 5";
+  const std::string output = run({"NEW", "-IMAGEATTACH " + image + " 0,0 1", "PLOTSTAMP", "PAGEIMAGES ON",
+                                  "PLOT " + dir.file("on.png") + plotArgs, "PAGEIMAGES off",
+                                  "PLOT " + dir.file("off.png") + plotArgs, "PAGEIMAGES maybe"});
+  const std::string leaf = image.substr(image.find_last_of('/') + 1);
+  const std::vector<std::string> expected = {"PLOT: page image " + leaf + ", 40 x 20 pixels over 40 x 20 units.",
+                                             "PLOT: page image " + leaf + ", 40 x 20 pixels over 10 x 5 units.",
+                                             "PLOT: page written to " + dir.file("on.png") + " (200 x 200 pixels).",
+                                             "PLOT: page written to " + dir.file("off.png") + " (200 x 200 pixels).",
+                                             "PAGEIMAGES: expected ON or OFF."};
+  std::vector<std::string> heard;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("PLOT: page", 0) == 0 || line.rfind("PAGEIMAGES:", 0) == 0) heard.push_back(line);
+  EXPECT_EQ(heard, expected) << output;
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 // publish that never ends, and deep zoom before and after.
 #include "plot_pages_fixture.h"
 
+#include <cstdio>
+
 namespace {
 
 // The image-frame setting a saved drawing keeps (the raster variables'
@@ -71,6 +73,41 @@ TEST_F(PlotPages, FramesNeverReachThePage) {
   for (int x : columns) EXPECT_LT(blackShare(page, x, true, rows.front(), rows.back() + 1), 0.1) << "column " << x;
   expectCleanDrawing(dir.file("after.dwg"));
   EXPECT_EQ(savedImageFrame(fileText(dir.file("after.dwg"))), 1);
+}
+
+// The model tab's extents fitted to the paper: the plug-in asks for at least
+// 57600 pixels across the longer side of the area, more than the paper
+// needs. A second, host-only copy far to the right stretches the extents to
+// 115200 x 2000 units, so the imported 3000 x 2000 image is carried at 0.5
+// pixels a unit (1500 x 1000 pixels in all), where the paper alone (297 mm
+// at 1200 DPI) would ask for 0.12.
+TEST_F(PlotPages, ExtentsFitCarriesTheImageAtTheFittedResolution) {
+  const std::string sid = dir.file("noise.sid");
+  sidtool("create --pattern noise --size 3000x2000 " + sid);
+  const std::string output = host({"NEW", "DIALOG " + sid, "MRSIDIMPORT", "-IMAGEATTACH " + sid + " 112200,0 1",
+                                   "ZOOM E", "WAIT 300", "PAGEIMAGES ON",
+                                   "PLOT " + dir.file("page.png") + " EXTENTS FIT DPI 50",
+                                   "SAVE " + dir.file("after.dwg"), "ARX UNLOAD"});
+  EXPECT_NE(output.find("PLOT: page written to " + dir.file("page.png")), std::string::npos) << output;
+  double pixels = 0;
+  int temporary = 0;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    int width = 0, height = 0;
+    double unitsWide = 0, unitsHigh = 0;
+    char file[256] = {};
+    if (std::sscanf(line.c_str(), "PLOT: page image %255[^,], %d x %d pixels over %lf x %lf units.", file, &width,
+                    &height, &unitsWide, &unitsHigh) != 5 ||
+        std::string(file).rfind("MrSIDPlot_", 0) != 0)
+      continue;
+    ++temporary;
+    EXPECT_NEAR(width / unitsWide, 0.5, 0.01) << line;
+    EXPECT_NEAR(height / unitsHigh, 0.5, 0.01) << line;
+    pixels += double(width) * height;
+  }
+  EXPECT_GT(temporary, 0) << output;
+  EXPECT_NEAR(pixels, 1500.0 * 1000.0, 1500.0 * 1000.0 * 0.02) << output;
+  expectCleanDrawing(dir.file("after.dwg"));
 }
 
 // The 400000-pixel noise image at one unit a pixel on the 1024 x 768 screen,
