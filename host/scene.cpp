@@ -14,7 +14,6 @@
 #include "render/draw_picture.h"
 
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -80,7 +79,8 @@ bool readImage(AcDbRasterImage* image, ImageToDraw& out) {
   AcDbRasterImageDef* definition = nullptr;
   if (acdbOpenObject(definition, image->imageDefId(), AcDb::kForRead) == Acad::eOk) {
     out.pixels = arx_host::hostImage(definition);
-    out.file = std::filesystem::path(definition->activeFileName()).filename().wstring();
+    const std::wstring path = definition->activeFileName() != nullptr ? definition->activeFileName() : L"";
+    out.file = path.substr(path.find_last_of(L"/\\") + 1);
     definition->close();
   }
   return true;
