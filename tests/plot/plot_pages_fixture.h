@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -65,19 +67,20 @@ class PlotPages : public ::testing::Test {
       if (entry.path().filename().string().rfind("MrSIDPlot_", 0) == 0) found.push_back(entry.path().string());
     return found;
   }
-  // Mean absolute difference of horizontally neighbouring pixels (first
-  // channel) in columns x.. and rows y..: about 85 for noise at the page's
-  // own resolution, a few units for noise enlarged from a coarse copy.
-  static double sharpness(const atil_host::HostImage& image, int x, int y, int width, int height) {
-    EXPECT_TRUE(x >= 0 && y >= 0 && width > 1 && height > 0 && x + width <= image.width && y + height <= image.height);
-    if (!(x >= 0 && y >= 0 && width > 1 && height > 0 && x + width <= image.width && y + height <= image.height))
-      return 0;
-    double sum = 0;
-    for (int row = y; row < y + height; ++row)
-      for (int col = x; col + 1 < x + width; ++col)
-        sum += std::abs(int(image.pixels[row * image.rowBytes() + col * image.bytesPerPixel()]) -
-                        int(image.pixels[row * image.rowBytes() + (col + 1) * image.bytesPerPixel()]));
-    return sum / (double(width - 1) * height);
+  // Columns x.. and rows y.. of an image, as an image of their own.
+  static atil_host::HostImage crop(const atil_host::HostImage& image, int x, int y, int width, int height) {
+    atil_host::HostImage part;
+    EXPECT_TRUE(x >= 0 && y >= 0 && width > 0 && height > 0 && x + width <= image.width && y + height <= image.height);
+    if (!(x >= 0 && y >= 0 && width > 0 && height > 0 && x + width <= image.width && y + height <= image.height))
+      return part;
+    part.width = width;
+    part.height = height;
+    part.model = image.model;
+    part.pixels = std::make_unique<std::uint8_t[]>(part.byteCount());
+    for (int row = 0; row < height; ++row)
+      std::copy_n(&image.pixels[(y + row) * image.rowBytes() + x * image.bytesPerPixel()], part.rowBytes(),
+                  &part.pixels[row * part.rowBytes()]);
+    return part;
   }
   std::string fileText(const std::string& path) const {
     std::ifstream read(path);

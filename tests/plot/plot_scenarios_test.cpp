@@ -162,28 +162,39 @@ TEST_F(DeepZoomAroundPlots, APublishThatNeverEndsHoldsDetailBackFor900000Ms) {
   EXPECT_LT(meanDifference(png(dir.file("released.png")), expectedScreen(5000, 5000, "released-expected.png")), 1.0);
 }
 
-// A paper layout with two floating viewports, each zoomed to its own part of
-// the huge image, plotted at 1:1 millimetres and 1200 DPI on 70 x 35 mm:
-// each viewport's part of the page carries the image near the page's own
-// resolution (sharp noise), where the host alone plots its coarse copy.
-TEST_F(DeepZoomAroundPlots, EachFloatingViewportCarriesDetailOnThePage) {
-  const std::string plot = " WINDOW 0,0 70,35 SCALE 1:1 PAPER 70,35 DPI 1200";
+// A paper layout with two floating viewports, each showing its own part of
+// the huge image, plotted at 1:1 millimetres and 1200 DPI. Each viewport is
+// 15 mm high and shows 15 x 1200 / 25.4 model units, so one page pixel is one
+// source pixel; its centre lies on a whole page pixel (25.4 and 50.8 mm are
+// 1200 and 2400 pixels) and its view centre on a whole unit, so page pixel
+// centres fall on source pixel centres. Each viewport's part of the page
+// then equals sidtool's pixels; the host alone plots its coarse copy.
+TEST_F(DeepZoomAroundPlots, EachFloatingViewportCarriesTheSourcePixelsOnThePage) {
+  const std::string plot = " WINDOW 0,0 76.2,50.8 SCALE 1:1 PAPER 76.2,50.8 DPI 1200";
+  const std::string viewHeight = " 708.661417322834645";
   const std::string output =
-      host({"NEW", "DIALOG " + sid, "MRSIDIMPORT", "LAYOUT Sheet1", "MVIEW 10,10 30,25", "MVIEW 40,10 60,25",
-            "MSPACE", window(1000, 1000), "SETVAR CVPORT 3", window(5000, 5000), "PSPACE", "WAIT 300",
-            "PLOT " + dir.file("sheet.png") + plot, "SAVE " + dir.file("after.dwg"), "ARX UNLOAD",
-            "PLOT " + dir.file("host.png") + plot});
-  ASSERT_NE(output.find("PLOT: page written to " + dir.file("sheet.png")), std::string::npos) << output;
+      host({"NEW", "DIALOG " + sid, "MRSIDIMPORT", "LAYOUT Sheet1", "MVIEW 15.4,17.9 35.4,32.9",
+            "MVIEW 40.8,17.9 60.8,32.9", "MSPACE", "ZOOM C 3000,3000" + viewHeight, "SETVAR CVPORT 3",
+            "ZOOM C 9000,7000" + viewHeight, "PSPACE", "WAIT 300", "PLOT " + dir.file("sheet.png") + plot,
+            "SAVE " + dir.file("after.dwg"), "ARX UNLOAD", "PLOT " + dir.file("host.png") + plot});
+  ASSERT_NE(output.find("PLOT: page written to " + dir.file("sheet.png") + " (3600 x 2400 pixels)."),
+            std::string::npos)
+      << output;
   const auto page = png(dir.file("sheet.png")), hostOnly = png(dir.file("host.png"));
-  // 1200 / 25.4 page pixels a millimetre: the viewports lie on columns
-  // 472..1417 and 1890..2835, rows 472..1181; a margin keeps off their edges.
-  for (const int left : {500, 1920}) {
-    SCOPED_TRACE("viewport at column " + std::to_string(left));
-    // Near one source pixel a page pixel, reduced by the plug-in and placed
-    // by the host's bilinear sampling (about 19); the host's copy is 32
-    // times coarser.
-    EXPECT_GT(sharpness(page, left, 500, 880, 650), 15.0);
-    EXPECT_LT(sharpness(hostOnly, left, 500, 880, 650), 5.0);
+  struct Viewport {
+    int pageCentre;      // page column of its centre (row 1200)
+    int viewX, viewY;    // its view centre in model units
+  };
+  for (const Viewport v : {Viewport{1200, 3000, 3000}, Viewport{2400, 9000, 7000}}) {
+    SCOPED_TRACE("viewport centred on column " + std::to_string(v.pageCentre));
+    // 800 x 600 pixels about the centre, well inside the viewport's 945 x 709.
+    const int left = v.pageCentre - 400, top = 900;
+    const int sourceX = v.viewX - v.pageCentre + left, sourceTop = 400000 - 1 - (v.viewY + 1199 - top);
+    sidtool("extract " + sid + " " + std::to_string(sourceX) + " " + std::to_string(sourceTop) + " 800 600 1 " +
+            dir.file("extract.png"));
+    const auto extract = png(dir.file("extract.png"));
+    EXPECT_LT(meanDifference(crop(page, left, top, 800, 600), extract), 1.0);
+    EXPECT_GT(meanDifference(crop(hostOnly, left, top, 800, 600), extract), 40.0);
   }
   expectCleanDrawing(dir.file("after.dwg"));
 }
