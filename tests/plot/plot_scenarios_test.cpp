@@ -30,21 +30,31 @@ double blackShare(const atil_host::HostImage& image, int line, bool column, int 
   return double(black) / (to - from);
 }
 
-// The lock the page's clean-up asks for at endPage is refused: the temporary
-// images stay until the command's end, which removes them, their bitmaps and
-// their definitions; the saved drawing has none of them.
-TEST_F(PlotPages, LockRefusedAtEndPageIsCleanedAtTheCommandsEnd) {
+// The lock the page's clean-up asks for at endPage is refused. The command's
+// end tries again and removes the temporary images, their bitmaps and their
+// definitions; when its lock is refused too, they wait for the next clean-up,
+// here the unload. Either way nothing is left at the end.
+TEST_F(PlotPages, LockRefusedAtEndPageIsCleanedLater) {
   const std::string sid = dir.file("rings.sid");
   sidtool("create --pattern rings --size 3000x2000 " + sid);
-  const std::string output =
-      host({"NEW", "DIALOG " + sid, "MRSIDIMPORT", "ZOOM E", "WAIT 300", "REFUSELOCKS 1 AT endPage",
-            "PLOT " + dir.file("page.png") + " EXTENTS DPI 50", "SIDDEBUG", "SAVE " + dir.file("after.dwg"),
-            "ARX UNLOAD"});
-  EXPECT_NE(output.find("PLOT: page written to " + dir.file("page.png")), std::string::npos) << output;
-  // SIDDEBUG after the command: the image's own definition only.
-  EXPECT_NE(output.find("--- ImageDef 'MrSID_rings_sid'"), std::string::npos) << output;
-  EXPECT_EQ(output.find("MrSID_PlotView_"), std::string::npos) << output;
-  expectCleanDrawing(dir.file("after.dwg"));
+  struct Case {
+    int refused;            // locks refused from endPage on
+    bool leftAfterCommand;  // the temporary images outlive the command
+  };
+  for (const Case c : {Case{1, false}, Case{2, true}}) {
+    SCOPED_TRACE(std::to_string(c.refused) + " locks refused");
+    const std::string output = host({"NEW", "DIALOG " + sid, "MRSIDIMPORT", "ZOOM E", "WAIT 300",
+                                     "REFUSELOCKS " + std::to_string(c.refused) + " AT endPage",
+                                     "PLOT " + dir.file("page.png") + " EXTENTS DPI 50", "SIDDEBUG",
+                                     "SAVE " + dir.file("command.dwg"), "ARX UNLOAD", "SAVE " + dir.file("after.dwg")});
+    EXPECT_NE(output.find("PLOT: page written to " + dir.file("page.png")), std::string::npos) << output;
+    // SIDDEBUG after the command lists the image's own definition, and the
+    // temporary one only while it is left.
+    EXPECT_NE(output.find("--- ImageDef 'MrSID_rings_sid'"), std::string::npos) << output;
+    EXPECT_EQ(output.find("--- ImageDef 'MrSID_PlotView_") != std::string::npos, c.leftAfterCommand) << output;
+    EXPECT_EQ(fileText(dir.file("command.dwg")).find("MrSID_PlotView_") != std::string::npos, c.leftAfterCommand);
+    expectCleanDrawing(dir.file("after.dwg"));
+  }
 }
 
 // Frames shown and plotted above the image (setting 1): the host alone plots
