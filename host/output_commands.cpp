@@ -4,6 +4,7 @@
 #include "arx/dictionary.h"
 #include "arx/docman.h"
 #include "arx/entity.h"
+#include "arx/host_test_hooks.h"
 #include "arx/host_views.h"
 #include "arx/layout.h"
 #include "arx/symbol_tables.h"
@@ -213,14 +214,15 @@ void plot(const Invocation& invocation) {
     job->sheets.push_back(std::move(sheet));
   }
 
-  // A publish goes on in the background when BACKGROUNDPLOT says so; its
-  // command-line form never does.
+  // A plot goes on in the background when BACKGROUNDPLOT has bit 1, a
+  // publish when it has bit 2; their command-line forms never do.
+  const int backgroundBit = name == L"PLOT" ? 1 : name == L"PUBLISH" ? 2 : 0;
   resbuf value{};
-  job->background = name == L"PUBLISH" && acedGetVar(L"BACKGROUNDPLOT", &value) == RTNORM &&
-                    (value.resval.rint & 2) != 0;
+  job->background = backgroundBit != 0 && acedGetVar(L"BACKGROUNDPLOT", &value) == RTNORM &&
+                    (value.resval.rint & backgroundBit) != 0;
   if (job->background) {
     queueBackgroundJob(std::move(job));
-    Shell::say(name + L": publishing goes on in the background.");
+    Shell::say(name + (publish ? L": publishing goes on in the background." : L": plotting goes on in the background."));
     return command.ended();
   }
   std::vector<std::wstring> messages;
@@ -230,11 +232,35 @@ void plot(const Invocation& invocation) {
   command.ended();
 }
 
+// REFUSELOCKS n [AT notification]: document locks refused from now, or from
+// the moment the next plot job sends that notification.
+void refuseLocks(const Invocation& invocation) {
+  const auto& w = invocation.words;
+  const std::optional<long> count = w.size() >= 2 ? parseInteger(w[1]) : std::nullopt;
+  const bool at = w.size() == 4 && upperCase(w[2]) == L"AT";
+  const std::optional<PlotNotification> notification = at ? plotNotificationNamed(w[3]) : std::nullopt;
+  if (!count || *count < 0 || *count > 1000000 || (w.size() != 2 && !notification))
+    return Shell::say(L"REFUSELOCKS: expected a count and an optional AT beginPlot, beginDocument, beginPage, "
+                      L"endPage, endDocument or endPlot.");
+  if (notification) return refuseLocksAt(*notification, static_cast<int>(*count));
+  if (*count == 0) refuseLocksAt(PlotNotification::kBeginPlot, 0);  // nothing armed either
+  arx_test::refuseDocumentLocks(static_cast<int>(*count));
+}
+
+// PAGEIMAGES ON|OFF: whether plot pages list the images they drew.
+void pageImages(const Invocation& invocation) {
+  const std::wstring choice = invocation.words.size() == 2 ? upperCase(invocation.words[1]) : L"";
+  if (choice != L"ON" && choice != L"OFF") return Shell::say(L"PAGEIMAGES: expected ON or OFF.");
+  reportPageImages(choice == L"ON");
+}
+
 }  // namespace
 
 void addOutputCommands(std::map<std::wstring, void (*)(const Invocation&)>& commands,
                        std::map<std::wstring, void (*)(const Invocation&)>& directives) {
   directives[L"SCREENSHOT"] = screenshot;
+  directives[L"REFUSELOCKS"] = refuseLocks;
+  directives[L"PAGEIMAGES"] = pageImages;
   commands[L"PLOT"] = plot;
   commands[L"-PLOT"] = plot;
   commands[L"PUBLISH"] = plot;

@@ -4,16 +4,19 @@
 #include "arx/docman.h"
 #include "arx/layout.h"
 #include "arx/host_documents.h"
+#include "arx/host_test_hooks.h"
 #include "arx/plot_reactor.h"
 #include "arx/symbol_tables.h"
 #include "os/library.h"
 #include "os/timers.h"
+#include "plot_options.h"
 #include "render/png_output.h"
 #include "scene.h"
 #include "shell.h"
 
 #include <algorithm>
 #include <deque>
+#include <sstream>
 
 namespace host {
 
@@ -25,9 +28,29 @@ std::deque<std::unique_ptr<PlotJob>>& pending() {
 }
 UINT_PTR g_timer = 0;  // armed while background jobs wait
 
+// Lock refusals armed by REFUSELOCKS ... AT, started at that notification.
+struct LockRefusal {
+  PlotNotification at = PlotNotification::kBeginPlot;  // the notification that starts them
+  int count = 0;                                        // locks to refuse; 0 when disarmed
+} g_refusal;
+bool g_reportPageImages = false;  // PAGEIMAGES ON
+
+// "NAME: page image FILE, W x H pixels over X x Y units."
+std::wstring pageImageLine(const std::wstring& command, const PageImage& image) {
+  std::wostringstream line;
+  line.precision(10);
+  line << command << L": page image " << image.file << L", " << image.width << L" x " << image.height
+       << L" pixels over " << image.unitsWide << L" x " << image.unitsHigh << L" units.";
+  return line.str();
+}
+
 // The reactors at the moment of each notification: one may remove itself.
 template <class Notify>
-void notifyReactors(Notify notify) {
+void notifyReactors(PlotNotification notification, Notify notify) {
+  if (g_refusal.count != 0 && g_refusal.at == notification) {
+    arx_test::refuseDocumentLocks(g_refusal.count);
+    g_refusal.count = 0;
+  }
   AcPlPlotReactorMgr* manager = acplPlotReactorMgrPtr();
   if (manager == nullptr) return;
   for (AcPlPlotReactor* reactor : manager->reactors()) {
@@ -77,8 +100,8 @@ bool runPlotJob(const PlotJob& job, std::vector<std::wstring>& messages) {
   const std::wstring title = job.document->docTitle();
   AcPlPlotInfo first(job.sheets.front().layoutId, job.sheets.front().settings.get());
 
-  notifyReactors([&](AcPlPlotReactor* r) { r->beginPlot(&progress, type); });
-  notifyReactors([&](AcPlPlotReactor* r) {
+  notifyReactors(PlotNotification::kBeginPlot, [&](AcPlPlotReactor* r) { r->beginPlot(&progress, type); });
+  notifyReactors(PlotNotification::kBeginDocument, [&](AcPlPlotReactor* r) {
     r->beginDocument(first, title.c_str(), 1, true, job.sheets.front().path.c_str());
   });
   bool written = true;
@@ -87,12 +110,15 @@ bool runPlotJob(const PlotJob& job, std::vector<std::wstring>& messages) {
     AcPlPlotInfo info(sheet.layoutId, sheet.settings.get());
     AcPlPlotPageInfo pageInfo(entityCount(sheet.layoutId));
     const bool last = i + 1 == job.sheets.size();
-    notifyReactors([&](AcPlPlotReactor* r) { r->beginPage(pageInfo, info, last); });
+    notifyReactors(PlotNotification::kBeginPage, [&](AcPlPlotReactor* r) { r->beginPage(pageInfo, info, last); });
     render::Canvas canvas(sheet.page.width, sheet.page.height, kPaper);
-    renderLayoutOnPage(canvas, job.document->database(), sheet.layoutId, sheet.page.transform);
+    std::vector<PageImage> drawn;
+    renderLayoutOnPage(canvas, job.document->database(), sheet.layoutId, sheet.page.transform,
+                       g_reportPageImages ? &drawn : nullptr);
+    for (const PageImage& image : drawn) messages.push_back(pageImageLine(job.commandName, image));
     written = render::writePng(os::toUtf8(sheet.path), canvas);
     const auto status = written ? AcPlPlotProgress::kSheetContinue : AcPlPlotProgress::kSheetCanceledByCaller;
-    notifyReactors([&](AcPlPlotReactor* r) { r->endPage(status); });
+    notifyReactors(PlotNotification::kEndPage, [&](AcPlPlotReactor* r) { r->endPage(status); });
     if (written)
       messages.push_back(job.commandName + L": page written to " + sheet.path + L" (" +
                          std::to_wstring(sheet.page.width) + L" x " + std::to_wstring(sheet.page.height) +
@@ -101,10 +127,25 @@ bool runPlotJob(const PlotJob& job, std::vector<std::wstring>& messages) {
       messages.push_back(job.commandName + L": cannot write " + sheet.path + L".");
   }
   const auto plot = written ? AcPlPlotProgress::kPlotContinue : AcPlPlotProgress::kPlotCanceledByCaller;
-  notifyReactors([&](AcPlPlotReactor* r) { r->endDocument(plot); });
-  notifyReactors([&](AcPlPlotReactor* r) { r->endPlot(plot); });
+  notifyReactors(PlotNotification::kEndDocument, [&](AcPlPlotReactor* r) { r->endDocument(plot); });
+  notifyReactors(PlotNotification::kEndPlot, [&](AcPlPlotReactor* r) { r->endPlot(plot); });
   return written;
 }
+
+std::optional<PlotNotification> plotNotificationNamed(const std::wstring& name) {
+  static const std::pair<const wchar_t*, PlotNotification> kNames[] = {
+      {L"BEGINPLOT", PlotNotification::kBeginPlot}, {L"BEGINDOCUMENT", PlotNotification::kBeginDocument},
+      {L"BEGINPAGE", PlotNotification::kBeginPage}, {L"ENDPAGE", PlotNotification::kEndPage},
+      {L"ENDDOCUMENT", PlotNotification::kEndDocument}, {L"ENDPLOT", PlotNotification::kEndPlot}};
+  const std::wstring upper = upperCase(name);
+  for (const auto& [text, notification] : kNames)
+    if (upper == text) return notification;
+  return std::nullopt;
+}
+
+void refuseLocksAt(PlotNotification notification, int count) { g_refusal = {notification, count}; }
+
+void reportPageImages(bool on) { g_reportPageImages = on; }
 
 void queueBackgroundJob(std::unique_ptr<PlotJob> job) {
   pending().push_back(std::move(job));

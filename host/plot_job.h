@@ -7,6 +7,7 @@
 #include "render/plot_page.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,19 @@ struct PlotJob {
 // its caller, later sheets are not plotted, and the job ends cancelled) or
 // the document or a layout is gone.
 bool runPlotJob(const PlotJob& job, std::vector<std::wstring>& messages);
+
+// The plot engine's notifications, in the order a job sends them.
+enum class PlotNotification { kBeginPlot, kBeginDocument, kBeginPage, kEndPage, kEndDocument, kEndPlot };
+// A notification by its name (beginPlot, ..., endPlot; any case).
+std::optional<PlotNotification> plotNotificationNamed(const std::wstring& name);
+// Test directive REFUSELOCKS n AT notification: the next job that sends
+// `notification` refuses the next `count` document locks from then on; 0
+// disarms it.
+void refuseLocksAt(PlotNotification notification, int count);
+
+// Directive PAGEIMAGES ON|OFF: while on, each page lists the raster images
+// whose pixels it drew, before its "page written" line.
+void reportPageImages(bool on);
 
 // Queues a background job; the message loop runs it 10 ms later.
 void queueBackgroundJob(std::unique_ptr<PlotJob> job);

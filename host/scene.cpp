@@ -27,6 +27,7 @@ struct SpaceStyle {
   int frameSetting;       // the drawing's image-frame setting
   render::Rgb frame;      // colour of image frames
   bool floatingViewports; // draw floating viewports found in the block
+  std::vector<PageImage>* drawn;  // images whose pixels were drawn, or null when not asked
 };
 
 // A floating viewport found in a layout block. Thread-safety: a plain value.
@@ -45,6 +46,7 @@ struct ImageToDraw {
   bool showPixels;                                    // the image (not just its frame) is drawn
   bool useAlpha;                                      // transparency is on
   int brightness, contrast, fade;                     // display adjustments
+  std::wstring file;                                  // the definition's file name, without folders
 };
 
 int imageFrameSetting(AcDbDatabase* database) {
@@ -77,6 +79,8 @@ bool readImage(AcDbRasterImage* image, ImageToDraw& out) {
   AcDbRasterImageDef* definition = nullptr;
   if (acdbOpenObject(definition, image->imageDefId(), AcDb::kForRead) == Acad::eOk) {
     out.pixels = arx_host::hostImage(definition);
+    const std::wstring path = definition->activeFileName() != nullptr ? definition->activeFileName() : L"";
+    out.file = path.substr(path.find_last_of(L"/\\") + 1);
     definition->close();
   }
   return true;
@@ -96,6 +100,10 @@ void drawImage(render::Canvas& canvas, const render::PixelRect& clip, const rend
     pictureStyle.opacity = render::fadeOpacity(image.fade);
     pictureStyle.alpha = image.useAlpha ? render::AlphaUse::kBlend : render::AlphaUse::kIgnore;
     render::drawPicture(canvas, clip, transform, picture, image.placement, pictureStyle);
+    if (style.drawn != nullptr)
+      style.drawn->push_back({image.file, image.pixels->width, image.pixels->height,
+                              std::hypot(image.placement.ux, image.placement.uy),
+                              std::hypot(image.placement.vx, image.placement.vy)});
   }
   if (frame && above) render::drawOutline(canvas, clip, transform, image.placement, style.frame);
 }
@@ -218,7 +226,7 @@ render::Canvas renderScreen(AcDbDatabase* database, int width, int height) {
     arx_host::View view = arx_host::currentView(database);
     render::ViewTransform transform = render::viewTransform(view.center.x, view.center.y, view.height, screen);
     drawBlock(canvas, screen, transform, database, database->modelSpaceId(),
-              {Medium::kScreen, frameSetting, kModelFrame, false});
+              {Medium::kScreen, frameSetting, kModelFrame, false, nullptr});
     drawTransientsInto(canvas, screen, transform, 2);
     return canvas;
   }
@@ -230,7 +238,7 @@ render::Canvas renderScreen(AcDbDatabase* database, int width, int height) {
   render::ViewTransform transform = render::viewTransform(view.center.x, view.center.y, view.height, screen);
   canvas.fill(render::coveringPixels(transform, 0, 0, paperWidth, paperHeight), kPaper);
   std::vector<FloatingViewport> viewports =
-      drawBlock(canvas, screen, transform, database, block, {Medium::kScreen, frameSetting, kPaperLine, true});
+      drawBlock(canvas, screen, transform, database, block, {Medium::kScreen, frameSetting, kPaperLine, true, nullptr});
   drawTransientsInto(canvas, screen, transform, 1);
   for (const FloatingViewport& viewport : viewports) {
     if (viewport.number < 2) continue;
@@ -241,13 +249,13 @@ render::Canvas renderScreen(AcDbDatabase* database, int width, int height) {
 }
 
 void renderLayoutOnPage(render::Canvas& page, AcDbDatabase* database, AcDbObjectId layoutId,
-                        const render::ViewTransform& transform) {
+                        const render::ViewTransform& transform, std::vector<PageImage>* drawn) {
   bool paper = false;
   double paperWidth = 0, paperHeight = 0;
   AcDbObjectId block = layoutBlock(layoutId, paper, paperWidth, paperHeight);
   if (block.isNull()) return;
   drawBlock(page, page.bounds(), transform, database, block,
-            {Medium::kPlot, imageFrameSetting(database), kPaperLine, paper});
+            {Medium::kPlot, imageFrameSetting(database), kPaperLine, paper, drawn});
 }
 
 }  // namespace host

@@ -8,6 +8,9 @@
 #include "render/canvas.h"
 #include "render/view_transform.h"
 
+#include <string>
+#include <vector>
+
 class AcDbDatabase;
 
 namespace host {
@@ -33,10 +36,18 @@ inline constexpr render::Rgb kPaperLine{0, 0, 0};           // frames and viewpo
 // inside, then the transients of each viewport.
 render::Canvas renderScreen(AcDbDatabase* database, int width, int height);
 
+// A raster image whose pixels a plot page drew. Thread-safety: a plain value.
+struct PageImage {
+  std::wstring file;          // the file name of its definition, without folders
+  int width, height;          // pixels of the definition's host copy
+  double unitsWide, unitsHigh;  // its size in drawing units
+};
+
 // Draws the layout's contents onto a plot page (already filled with paper)
 // through `transform`: the layout's raster images and, for a paper layout,
-// its floating viewports with model space inside. No transients.
+// its floating viewports with model space inside. No transients. Appends
+// each image whose pixels it drew (once per viewport) to `drawn` when given.
 void renderLayoutOnPage(render::Canvas& page, AcDbDatabase* database, AcDbObjectId layoutId,
-                        const render::ViewTransform& transform);
+                        const render::ViewTransform& transform, std::vector<PageImage>* drawn = nullptr);
 
 }  // namespace host

@@ -204,15 +204,16 @@ TEST_F(ScreenAndPlot, PaperLayoutPlotsItsViewportsModelSpace) {
       << output;
 }
 
-// A publish goes on after its command when BACKGROUNDPLOT has bit 2; a plot
-// never does.
-TEST_F(ScreenAndPlot, BackgroundPlotDecidesWhetherPublishOutlivesItsCommand) {
+// A plot goes on after its command when BACKGROUNDPLOT has bit 1, a publish
+// when it has bit 2; their command-line forms never do.
+TEST_F(ScreenAndPlot, BackgroundPlotDecidesWhetherTheJobOutlivesItsCommand) {
   struct Case {
     const char* command;     // the plot-type command
     int backgroundPlot;      // BACKGROUNDPLOT before it
     bool background;         // the job runs after the command ended
   };
-  const Case cases[] = {{"PUBLISH", 2, true}, {"PUBLISH", 3, true}, {"PUBLISH", 1, false}, {"PLOT", 3, false}};
+  const Case cases[] = {{"PUBLISH", 2, true}, {"PUBLISH", 3, true}, {"PUBLISH", 1, false}, {"-PUBLISH", 3, false},
+                        {"PLOT", 1, true},     {"PLOT", 3, true},     {"PLOT", 2, false},    {"-PLOT", 3, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " with BACKGROUNDPLOT " + std::to_string(c.backgroundPlot));
     std::string page = dir.file("page.png");
@@ -229,9 +230,71 @@ TEST_F(ScreenAndPlot, BackgroundPlotDecidesWhetherPublishOutlivesItsCommand) {
     EXPECT_EQ(begun > ended, c.background) << output;
     EXPECT_EQ(finished > ended, c.background) << output;
     EXPECT_NE(output.find(c.background ? "[plugin] beginPlot 3" : "[plugin] beginPlot 0"), std::string::npos);
+    const bool publish = std::string(c.command).find("PUBLISH") != std::string::npos;
+    const std::string announced = std::string(c.command) +
+                                  (publish ? ": publishing goes on in the background." : ": plotting goes on in the background.");
+    EXPECT_EQ(output.find(announced) != std::string::npos, c.background) << output;
     atil_host::HostImage written;
     EXPECT_EQ(atil_host::loadHostImage({std::wstring(page.begin(), page.end())}, written), atil_host::LoadStatus::kOk);
   }
+}
+
+// REFUSELOCKS refuses document locks from a chosen notification of the
+// next plot job on. The stamp the test application adds at beginPage (at
+// (0,30), page columns 0..49, rows 25..49) and removes at endPage shows
+// which lock was refused: on the page or not, in the extents after or not.
+TEST_F(ScreenAndPlot, RefusedLocksStartAtTheChosenNotification) {
+  struct Case {
+    const char* directive;  // the line before the plot
+    bool stamped;           // the page shows the stamp
+    bool stampLeft;         // the stamp is still in the drawing after the plot
+  };
+  const Case cases[] = {{"REFUSELOCKS 0", true, false},
+                        {"REFUSELOCKS 1", false, false},
+                        {"REFUSELOCKS 1 AT beginPage", false, false},
+                        {"REFUSELOCKS 1 AT endpage", true, true},
+                        {"REFUSELOCKS 1 AT endPlot", true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directive);
+    const std::string page = dir.file("page.png");
+    std::remove(page.c_str());
+    const std::string output =
+        run({"NEW", "-IMAGEATTACH " + image + " 0,0 1", "PLOTSTAMP", c.directive,
+             "PLOT " + page + " WINDOW 0,0 40,40 SCALE 1:1 UNITS IN PAPER 1016,1016 MM DPI 5", "GETVAR EXTMAX"});
+    EXPECT_EQ(output.find("REFUSELOCKS: expected"), std::string::npos) << output;
+    atil_host::HostImage written;
+    ASSERT_EQ(atil_host::loadHostImage({std::wstring(page.begin(), page.end())}, written), atil_host::LoadStatus::kOk);
+    const std::uint8_t* stampPixel = &written.pixels[37 * written.rowBytes() + 25 * written.bytesPerPixel()];
+    EXPECT_EQ(stampPixel[0] == kImage[0] && stampPixel[1] == kImage[1] && stampPixel[2] == kImage[2], c.stamped);
+    EXPECT_NE(output.find(c.stampLeft ? "EXTMAX = 40,35,0" : "EXTMAX = 40,20,0"), std::string::npos) << output;
+  }
+  const std::string output = run({"REFUSELOCKS", "REFUSELOCKS 1 AT nowhere", "REFUSELOCKS -1", "REFUSELOCKS 1 endPage"});
+  std::size_t refused = 0;
+  for (std::size_t at = output.find("REFUSELOCKS: expected"); at != std::string::npos;
+       at = output.find("REFUSELOCKS: expected", at + 1))
+    ++refused;
+  EXPECT_EQ(refused, 4u) << output;
+}
+
+// PAGEIMAGES lists, per page, each image whose pixels it drew: the attached
+// image (40 x 20 pixels over 40 x 20 units) and the stamp added for the page
+// (the same pixels over 10 x 5 units); nothing once it is off.
+TEST_F(ScreenAndPlot, PageImagesListsWhatEachPageDrew) {
+  const std::string plotArgs = " WINDOW 0,0 40,40 SCALE 1:1 UNITS IN PAPER 1016,1016 MM DPI 5";
+  const std::string output = run({"NEW", "-IMAGEATTACH " + image + " 0,0 1", "PLOTSTAMP", "PAGEIMAGES ON",
+                                  "PLOT " + dir.file("on.png") + plotArgs, "PAGEIMAGES off",
+                                  "PLOT " + dir.file("off.png") + plotArgs, "PAGEIMAGES maybe"});
+  const std::string leaf = image.substr(image.find_last_of('/') + 1);
+  const std::vector<std::string> expected = {"PLOT: page image " + leaf + ", 40 x 20 pixels over 40 x 20 units.",
+                                             "PLOT: page image " + leaf + ", 40 x 20 pixels over 10 x 5 units.",
+                                             "PLOT: page written to " + dir.file("on.png") + " (200 x 200 pixels).",
+                                             "PLOT: page written to " + dir.file("off.png") + " (200 x 200 pixels).",
+                                             "PAGEIMAGES: expected ON or OFF."};
+  std::vector<std::string> heard;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("PLOT: page", 0) == 0 || line.rfind("PAGEIMAGES:", 0) == 0) heard.push_back(line);
+  EXPECT_EQ(heard, expected) << output;
 }
 
 }  // namespace

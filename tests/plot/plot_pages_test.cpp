@@ -3,89 +3,16 @@
 // checked against the decoder's own pixels (sidtool extract); after every
 // run no temporary bitmap is left in the temporary folder and no temporary
 // definition in the saved drawing.
-#include "atil/host_image_loader.h"
-#include "temp_dir.h"
-
-#include <gtest/gtest.h>
-
-#include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <unistd.h>
+#include "plot_pages_fixture.h"
 
 namespace {
-
-class PlotPages : public ::testing::Test {
- protected:
-  // Runs the host on `lines` with the plug-in loaded first and the
-  // temporary folder inside the test's folder; the host's output.
-  std::string host(const std::vector<std::string>& lines, const std::string& name = "run") {
-    const std::string script = dir.file(name + ".script"), out = dir.file(name + ".out");
-    std::ofstream text(script);
-    text << "ARX LOAD " << VELTRANE_PLUGIN_PATH << "\n";
-    for (const std::string& line : lines) text << line << "\n";
-    text.close();
-    const std::string command = "TMPDIR=" + dir.path().string() + " " + VELTRANE_HOST_PATH +
-                                " --virtual-clock " + script + " > " + out + " 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    std::ifstream read(out);
-    std::stringstream all;
-    all << read.rdbuf();
-    return all.str();
-  }
-  void sidtool(const std::string& arguments) {
-    const std::string command = std::string(SIDTOOL_PATH) + " " + arguments + " > /dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  }
-  static atil_host::HostImage png(const std::string& path) {
-    atil_host::HostImage image;
-    EXPECT_EQ(atil_host::loadHostImage({std::filesystem::path(path).wstring()}, image), atil_host::LoadStatus::kOk)
-        << path;
-    return image;
-  }
-  // Mean absolute difference of the first channel of two images of one size.
-  static double meanDifference(const atil_host::HostImage& a, const atil_host::HostImage& b) {
-    EXPECT_EQ(a.width, b.width);
-    EXPECT_EQ(a.height, b.height);
-    if (a.width != b.width || a.height != b.height || a.width == 0) return 255;
-    double sum = 0;
-    const std::size_t pixels = static_cast<std::size_t>(a.width) * a.height;
-    for (std::size_t i = 0; i < pixels; ++i)
-      sum += std::abs(int(a.pixels[i * a.bytesPerPixel()]) - int(b.pixels[i * b.bytesPerPixel()]));
-    return sum / pixels;
-  }
-  // Temporary plot bitmaps left in the plug-in's temporary folder.
-  std::vector<std::string> leftoverBitmaps() const {
-    std::vector<std::string> found;
-    std::error_code error;
-    const auto folder = dir.path() / ("veltrane-" + std::to_string(geteuid()));
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-      if (entry.path().filename().string().rfind("MrSIDPlot_", 0) == 0) found.push_back(entry.path().string());
-    return found;
-  }
-  std::string fileText(const std::string& path) const {
-    std::ifstream read(path);
-    std::stringstream all;
-    all << read.rdbuf();
-    return all.str();
-  }
-  // What every run leaves: no bitmap, no temporary definition, frames as set.
-  void expectCleanDrawing(const std::string& savedDrawing) {
-    EXPECT_TRUE(leftoverBitmaps().empty());
-    const std::string drawing = fileText(savedDrawing);
-    EXPECT_FALSE(drawing.empty()) << savedDrawing;
-    EXPECT_EQ(drawing.find("MrSID_PlotView_"), std::string::npos);
-  }
-
-  testsupport::TempDir dir;
-};
 
 // 400000 x 400000 pixels of 1/1200 unit: a 1:1 inch plot at 1200 DPI puts
 // one source pixel on each page pixel. The host's own copy is a 12500-pixel
 // overview, so only the plug-in's temporary images carry the detail.
+// "BACKGROUNDPLOT" 3 sends a PLOT to the background; the plug-in makes it 2
+// for the run, so its page is written in the foreground, and 3 again after.
+// Without the plug-in the same PLOT goes on in the background.
 TEST_F(PlotPages, WindowPlotAtFullScaleCarriesTheSourcePixels) {
   const std::string sid = dir.file("huge.sid");
   sidtool("create --pattern noise --size 400000x400000 --geo 0,333.333333333333333,0.000833333333333333333,"
@@ -94,11 +21,14 @@ TEST_F(PlotPages, WindowPlotAtFullScaleCarriesTheSourcePixels) {
   const std::string output = host({"NEW", "DIALOG " + sid, "MRSIDIMPORT", "ZOOM W 100,100 101,100.75", "WAIT 300",
                                    "SETVAR BACKGROUNDPLOT 3", "PLOT " + dir.file("page.png") + window,
                                    "GETVAR BACKGROUNDPLOT", "SAVE " + dir.file("after.dwg"), "ARX UNLOAD",
-                                   "PLOT " + dir.file("host.png") + window});
-  ASSERT_NE(output.find("PLOT: page written to " + dir.file("page.png") + " (1200 x 900 pixels)."),
-            std::string::npos)
-      << output;
+                                   "PLOT " + dir.file("host.png") + window, "WAIT 100"});
+  const std::size_t written = output.find("PLOT: page written to " + dir.file("page.png") + " (1200 x 900 pixels).");
+  ASSERT_NE(written, std::string::npos) << output;
+  EXPECT_LT(written, output.find("Command: GETVAR BACKGROUNDPLOT")) << output;
   EXPECT_NE(output.find("BACKGROUNDPLOT = 3"), std::string::npos) << output;
+  const std::size_t background = output.find("PLOT: plotting goes on in the background.");
+  EXPECT_GT(background, output.find("Command: ARX UNLOAD")) << output;
+  EXPECT_EQ(output.find("PLOT: plotting goes on in the background.", background + 1), std::string::npos) << output;
   // Column 100 x 1200, row (333.33 - 100.75) x 1200 from the top.
   sidtool("extract " + sid + " 120000 279100 1200 900 1 " + dir.file("extract.png"));
   const auto page = png(dir.file("page.png")), extract = png(dir.file("extract.png"));
