@@ -4,17 +4,15 @@
 #pragma once
 
 #include "atil/host_image_loader.h"
+#include "host_run.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -24,29 +22,12 @@ class PlotPages : public ::testing::Test {
   // Runs the host on `lines` with the plug-in loaded first and the
   // temporary folder inside the test's folder; the host's output.
   std::string host(const std::vector<std::string>& lines, const std::string& name = "run") {
-    const std::string script = dir.file(name + ".script"), out = dir.file(name + ".out");
-    std::ofstream text(script);
-    text << "ARX LOAD " << VELTRANE_PLUGIN_PATH << "\n";
-    for (const std::string& line : lines) text << line << "\n";
-    text.close();
-    const std::string command = "TMPDIR=" + dir.path().string() + " " + VELTRANE_HOST_PATH +
-                                " --virtual-clock " + script + " > " + out + " 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    std::ifstream read(out);
-    std::stringstream all;
-    all << read.rdbuf();
-    return all.str();
+    std::string script = std::string("ARX LOAD ") + VELTRANE_PLUGIN_PATH + "\n";
+    for (const std::string& line : lines) script += line + "\n";
+    return testsupport::runHost(dir, "--virtual-clock", script, name);
   }
-  void sidtool(const std::string& arguments) {
-    const std::string command = std::string(SIDTOOL_PATH) + " " + arguments + " > /dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  }
-  static atil_host::HostImage png(const std::string& path) {
-    atil_host::HostImage image;
-    EXPECT_EQ(atil_host::loadHostImage({std::filesystem::path(path).wstring()}, image), atil_host::LoadStatus::kOk)
-        << path;
-    return image;
-  }
+  static void sidtool(const std::string& arguments) { testsupport::runSidtool(arguments); }
+  static atil_host::HostImage png(const std::string& path) { return testsupport::loadPng(path); }
   // Mean absolute difference of the first channel of two images of one size.
   static double meanDifference(const atil_host::HostImage& a, const atil_host::HostImage& b) {
     EXPECT_EQ(a.width, b.width);
@@ -82,12 +63,7 @@ class PlotPages : public ::testing::Test {
                   &part.pixels[row * part.rowBytes()]);
     return part;
   }
-  std::string fileText(const std::string& path) const {
-    std::ifstream read(path);
-    std::stringstream all;
-    all << read.rdbuf();
-    return all.str();
-  }
+  static std::string fileText(const std::string& path) { return testsupport::fileText(path); }
   // What every run leaves: no bitmap, no temporary definition, frames as set.
   void expectCleanDrawing(const std::string& savedDrawing) {
     EXPECT_TRUE(leftoverBitmaps().empty());

@@ -2,12 +2,12 @@
 // the host's own command, read through the plug-in's codec into the host's
 // copy, and shown by SCREENSHOT where the image lies.
 #include "atil/host_image_loader.h"
+#include "host_run.h"
 #include "sid_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <fstream>
 
 namespace {
@@ -33,15 +33,10 @@ class Screenshot : public ::testing::Test {
   }
   // Runs the host on a 400 x 200 screen: the plug-in, one attach, ZOOM E, SCREENSHOT.
   atil_host::HostImage shoot(const std::string& attach) {
-    const std::string script = dir.file("run.script"), shot = dir.file("shot.png");
-    std::ofstream(script) << "NEW\nARX LOAD " << VELTRANE_PLUGIN_PATH << "\n-IMAGEATTACH " << attach
-                          << " 0,0 1\nZOOM E\nSCREENSHOT " << shot << "\n";
-    const std::string command = std::string(VELTRANE_HOST_PATH) + " --virtual-clock --screen 400x200 " + script +
-                                " > " + dir.file("out.txt") + " 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    atil_host::HostImage image;
-    EXPECT_EQ(atil_host::loadHostImage({std::filesystem::path(shot).wstring()}, image), atil_host::LoadStatus::kOk);
-    return image;
+    testsupport::runHost(dir, "--virtual-clock --screen 400x200",
+                         std::string("NEW\nARX LOAD ") + VELTRANE_PLUGIN_PATH + "\n-IMAGEATTACH " + attach +
+                             " 0,0 1\nZOOM E\nSCREENSHOT " + dir.file("shot.png") + "\n");
+    return testsupport::loadPng(dir.file("shot.png"));
   }
   static Rgb at(const atil_host::HostImage& image, int x, int y) {
     const std::uint8_t* p = image.pixels.get() + (static_cast<size_t>(y) * image.width + x) * 4;
