@@ -2,6 +2,7 @@
 // larger than the host's copy of it, zooms, pans and edits, and screenshots
 // compared with what sidtool decodes from the same file.
 #include "atil/host_image_loader.h"
+#include "host_run.h"
 #include "tiles/cached_tile.h"
 #include "tiles/resample_to_bgra.h"
 #include "temp_dir.h"
@@ -9,13 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -31,40 +28,25 @@ class DeepZoom : public ::testing::Test {
  protected:
   void SetUp() override {
     sid = dir.file("noise.sid");
-    run(std::string(SIDTOOL_PATH) + " create --pattern noise --size " + std::to_string(kSide) + "x" +
+    testsupport::runSidtool("create --pattern noise --size " + std::to_string(kSide) + "x" +
         std::to_string(kSide) + " --bands 3 " + sid);
   }
-
-  static void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
   // Runs the host on an 800 x 450 screen with the plug-in loaded and the
   // image imported at (0,0), one unit a pixel, then `commands`; returns its output.
   std::string host(const std::string& commands) {
-    const std::string script = dir.file("run.script"), out = dir.file("out.txt");
-    std::ofstream(script) << "NEW\nARX LOAD " << VELTRANE_PLUGIN_PATH << "\nDIALOG " << sid << "\nMRSIDIMPORT\n"
-                          << commands;
-    const int status = std::system((std::string(VELTRANE_HOST_PATH) + " --virtual-clock --screen 800x450 " + script +
-                                    " > " + out + " 2>&1")
-                                       .c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    std::stringstream text;
-    text << std::ifstream(out).rdbuf();
-    return text.str();
+    return testsupport::runHost(dir, "--virtual-clock --screen 800x450",
+                                std::string("NEW\nARX LOAD ") + VELTRANE_PLUGIN_PATH + "\nDIALOG " + sid +
+                                    "\nMRSIDIMPORT\n" + commands);
   }
 
-  atil_host::HostImage picture(const std::string& name) {
-    atil_host::HostImage image;
-    EXPECT_EQ(atil_host::loadHostImage({std::filesystem::path(dir.file(name)).wstring()}, image),
-              atil_host::LoadStatus::kOk)
-        << name;
-    return image;
-  }
+  atil_host::HostImage picture(const std::string& name) { return testsupport::loadPng(dir.file(name)); }
 
   // What the screen shows of source columns x.. and rows y.. at `scale`
   // screen pixels per source pixel: the decoded pixels resampled as
   // composition does, in R, G, B.
   std::vector<std::uint8_t> expectedScreen(int x, int y, int w, int h, int scale) {
-    run(std::string(SIDTOOL_PATH) + " extract " + sid + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+    testsupport::runSidtool("extract " + sid + " " + std::to_string(x) + " " + std::to_string(y) + " " +
         std::to_string(w) + " " + std::to_string(h) + " 1 " + dir.file("ref.png"));
     const atil_host::HostImage ref = picture("ref.png");
     OrvelleCore::CachedTile tile;
@@ -97,6 +79,53 @@ class DeepZoom : public ::testing::Test {
   std::string sid;
 };
 
+TEST_F(DeepZoom, AZoomedWindowShowsTheFilesOwnPixelsWhereTheHostCopyIsBlurred) {
+  // Drawing y 200000..200225 is rows kSide-200225 .. kSide-200000.
+  const int x = kSide / 2, top = kSide / 2 - 225;
+  const std::string window = "ZOOM W " + std::to_string(x) + "," + std::to_string(kSide / 2) + " " +
+                             std::to_string(x + 400) + "," + std::to_string(kSide / 2 + 225) + "\n";
+  const std::string out = host(window + "SCREENSHOT " + dir.file("before.png") + "\nWAIT IDLE\nSCREENSHOT " +
+                               dir.file("after.png") + "\nARX UNLOAD\n");
+  EXPECT_EQ(out.find("still armed"), std::string::npos) << out;
+  const auto expected = expectedScreen(x, top, 400, 225, 2);
+  const atil_host::HostImage after = picture("after.png");
+  ASSERT_EQ(after.width, 800);
+  EXPECT_GT(matching(after, expected), 0.999);
+  // The host's own copy alone is far from it.
+  EXPECT_LT(matching(picture("before.png"), expected), 0.2);
+}
+
+TEST_F(DeepZoom, PanningAndZoomingEndSharpAndTheTimerComesToRest) {
+  const int x = kSide / 2, top = kSide / 2 - 225;
+  const std::string out = host("ZOOM E\nWAIT IDLE\nZOOM W " + std::to_string(x - 1000) + "," +
+                               std::to_string(kSide / 2) + " " + std::to_string(x - 600) + "," +
+                               std::to_string(kSide / 2 + 225) + "\nRTPAN -1000,0 10 10\nRTZOOM 1 3 200\nWAIT IDLE\n"
+                               "SCREENSHOT " + dir.file("after.png") + "\nARX UNLOAD\n");
+  EXPECT_EQ(out.find("still armed"), std::string::npos) << out;
+  // RTPAN moves the drawing left by 1000 units of ... the view now shows x.. again.
+  const auto expected = expectedScreen(x, top, 400, 225, 2);
+  EXPECT_GT(matching(picture("after.png"), expected), 0.999);
+}
+
+TEST_F(DeepZoom, ZoomingFarIntoOnePixelStaysWithinTheHostCopyAndAFewScreens) {
+  const std::string out = host("ZOOM E\nWAIT IDLE\nZOOM C " + std::to_string(kSide / 2) + ".5," +
+                               std::to_string(kSide / 2) + ".5 0.01\nWAIT IDLE\nSCREENSHOT " + dir.file("pixel.png") +
+                               "\nARX UNLOAD\n");
+  EXPECT_EQ(out.find("still armed"), std::string::npos) << out;
+  const atil_host::HostImage shot = picture("pixel.png");
+  // One source pixel fills the screen: every screen pixel has its colour.
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(shot.pixels[k], shot.pixels[(400 * 800 + 300) * 4 + k]);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  // The host's loader holds the frame's rows and its RGBA copy at once while
+  // it reads the 12500-pixel frame; deep zoom adds a few screens to that.
+  const double hostCopy = 12500.0 * 12500.0 * 4;
+  const double fewScreens = 8 * 1664.0 * 964.0 * 4;  // composed pictures and decoded tiles
+  EXPECT_LT(usage.ru_maxrss * 1024.0, 2 * hostCopy + fewScreens + 64e6) << usage.ru_maxrss << " kB";
+#endif
+}
+
 // The edits a user makes while deep zoom shows an image: move, save, erase,
 // another drawing, unload. The image is small enough for the host to keep
 // whole, so what is checked is where pictures are and that none is left over.
@@ -104,7 +133,7 @@ class DeepZoomEdits : public DeepZoom {
  protected:
   void SetUp() override {
     sid = dir.file("edit.sid");
-    run(std::string(SIDTOOL_PATH) + " create --pattern noise --size 2000x1200 --bands 3 " + sid);
+    testsupport::runSidtool("create --pattern noise --size 2000x1200 --bands 3 " + sid);
   }
   // Share of the screen that differs from `blank` (the background alone).
   static double covered(const atil_host::HostImage& shot, const atil_host::HostImage& blank) {
