@@ -4,6 +4,8 @@
 #include "plot_pages_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 
 namespace {
 
