@@ -21,6 +21,8 @@ echo "== sidtool info"
 for mag in 1 0.25 0.0625; do
   "$SIDTOOL" extract "$OUT/cbers.sid" 500 500 2048 2048 "$mag" "$OUT/cbers_region_mag_${mag}.png"
 done
+# The pixels the plot page of the satellite image below must carry.
+"$SIDTOOL" extract "$OUT/cbers.sid" 1000 1000 800 480 1 "$OUT/02_cbers_reference.png"
 echo
 echo "== sidtool create --pattern noise --size 400000x400000 -> $OUT/huge.sid"
 "$SIDTOOL" create --pattern noise --size 400000x400000 --bands 3 "$OUT/huge.sid"
@@ -40,6 +42,9 @@ ZOOM E
 WAIT IDLE
 SCREENSHOT $OUT/01_cbers_imported.png
 SIDDEBUG
+# A plot page of 2000 x 1200 metres of it at 1200 dpi and 1:3000 (inches): one
+# page pixel a 2.5-metre source pixel, source columns 1000 to 1799, rows 1000 to 1479.
+PLOT $OUT/02_cbers_plot_page.png WINDOW 773095,7366415 775095,7367615 SCALE 1:3000 UNITS IN PAPER 0.666666666666667,0.4 IN DPI 1200
 # A 400000 x 400000 image: the host keeps a 12500-pixel copy, deep zoom the rest.
 NEW
 DIALOG $OUT/huge.sid
@@ -86,6 +91,8 @@ cat > "$OUT/index.md" <<INDEX
 |---|---|
 | cbers_region_mag_1.png, _0.25, _0.0625 | \`sidtool extract\` of one 2048-pixel region of the CBERS satellite image at three magnifications |
 | 01_cbers_imported.png | MRSIDIMPORT of the georeferenced CBERS image: placed from its georeference, the whole image on screen |
+| 02_cbers_plot_page.png | a plot page of part of the satellite image at 1200 dpi, one page pixel a source pixel |
+| 02_cbers_reference.png | the same source pixels as \`sidtool extract\` decodes them: the page equals it |
 | 03_huge_extents.png | a 400000 x 400000 image of noise (every pixel differs from its neighbours, so blur and sharpness show plainly), zoomed to its extents: the host's reduced copy with the deep-zoom overview |
 | 04_huge_host_copy_only.png | a zoomed window of it before the detail arrives: only the host's copy (1/32 of full resolution), blurred |
 | 05_huge_deep_zoom.png | the same window once deep zoom has decoded it: sharp, two screen pixels a source pixel |
