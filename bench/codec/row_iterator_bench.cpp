@@ -14,9 +14,10 @@
 
 namespace {
 
-void BM_RowIteratorFrame(benchmark::State& state) {
+// Streams frame 0 of the file at `path` through the codec's row iterator, once an iteration.
+void streamFrame(benchmark::State& state, const std::wstring& path) {
   MrSIDFormatCodec codec;
-  const Atil::FileSpecifier spec(benchsupport::storedBenchImage().path().wstring());
+  const Atil::FileSpecifier spec(path);
   auto file = codec.open(&spec);
   if (!file) std::exit(1);
   auto frame = file->frame(0);
@@ -30,6 +31,10 @@ void BM_RowIteratorFrame(benchmark::State& state) {
   }
 }
 
+void BM_RowIteratorFrame(benchmark::State& state) {
+  streamFrame(state, benchsupport::storedBenchImage().path().wstring());
+}
+
 // The whole bench image as a view at magnification 0.75 shown at 0.6: its
 // strips decode at full resolution and are resampled to 9830 x 9830.
 void BM_ResampledViewFrame(benchmark::State& state) {
@@ -37,19 +42,7 @@ void BM_ResampledViewFrame(benchmark::State& state) {
   std::ofstream(view, std::ios::binary) << "MRSIDVIEW 2\n" << benchsupport::storedBenchImage().path().string() << "\n0 0 "
                                         << benchsupport::kBenchImageSize << " " << benchsupport::kBenchImageSize
                                         << " 0.75 0.6\n";
-  MrSIDFormatCodec codec;
-  const Atil::FileSpecifier spec(view.wstring());
-  auto file = codec.open(&spec);
-  if (!file) std::exit(1);
-  auto frame = file->frame(0);
-  auto rows = frame->rowIterator();
-  Atil::RowBuffer row(rows->rowSize());
-  for (auto _ : state) {
-    rows->rewind();
-    do rows->copyRow(&row);
-    while (rows->advance());
-    benchmark::DoNotOptimize(row.bytes());
-  }
+  streamFrame(state, view.wstring());
 }
 
 void BM_ReadRegionFrame(benchmark::State& state) {

@@ -33,6 +33,7 @@
 #include "plot/plot_tiles.h"
 #include "plot/plot_tiling.h"
 #include "sidfile/sid_writer.h"
+#include "temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,9 +70,6 @@ constexpr int kCanvasBytesPerPixel = 3;                        // the host's pag
 class PageFixture {
  public:
   PageFixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veltrane-bench-XXXXXX").string();
-    benchsupport::require(mkdtemp(pattern.data()) != nullptr, "a private folder");
-    m_dir = pattern;
     std::filesystem::create_directory(temporaryFolder());
     // This process's own tiles (runTilesAlone) go there too.
     setenv("TMPDIR", temporaryFolder().c_str(), 1);
@@ -86,15 +84,11 @@ class PageFixture {
     benchsupport::require(sidfile::writeProcedural(imagePath(), spec, "rings", &error), error.c_str());
     writeScripts();
   }
-  ~PageFixture() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
-  }
-  std::string imagePath() const { return (m_dir / "page.sid").string(); }
-  std::string pagePath() const { return (m_dir / "page.png").string(); }
-  std::string temporaryFolder() const { return (m_dir / "tmp").string(); }
-  std::string script(const char* name) const { return (m_dir / (std::string(name) + ".script")).string(); }
-  std::string outputPath() const { return (m_dir / "host.out").string(); }
+  std::string imagePath() const { return (m_folder.path() / "page.sid").string(); }
+  std::string pagePath() const { return (m_folder.path() / "page.png").string(); }
+  std::string temporaryFolder() const { return (m_folder.path() / "tmp").string(); }
+  std::string script(const char* name) const { return (m_folder.path() / (std::string(name) + ".script")).string(); }
+  std::string outputPath() const { return (m_folder.path() / "host.out").string(); }
 
  private:
   void writeScripts() const {
@@ -110,7 +104,7 @@ class PageFixture {
     std::ofstream(script("host")) << setup << "ARX UNLOAD\n" << plot << "\n";
   }
 
-  std::filesystem::path m_dir;  // the private folder
+  testsupport::TempDir m_folder;  // the private folder, removed with everything in it
 };
 
 const PageFixture& fixture() {

@@ -8,6 +8,7 @@
 #include "plot/plot_detection.h"
 #include "plot/plot_tiles.h"
 #include "ratio_main.h"
+#include "temp_dir.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -76,26 +77,8 @@ BENCHMARK(BM_PlotRequest)
 
 constexpr int kTile = 4096;
 
-// A private folder for the written files, removed at exit.
-class WriteFolder {
- public:
-  WriteFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veltrane-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    m_dir = pattern;
-  }
-  ~WriteFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
-  }
-  const std::filesystem::path& path() const { return m_dir; }
-
- private:
-  std::filesystem::path m_dir;  // the folder
-};
-
 std::filesystem::path benchFile(const char* name) {
-  static const WriteFolder folder;
+  static const testsupport::TempDir folder;  // the written files, removed at exit
   return folder.path() / name;
 }
 

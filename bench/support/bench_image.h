@@ -3,6 +3,7 @@
 #pragma once
 
 #include "sidfile/sid_writer.h"
+#include "temp_dir.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,9 +17,6 @@ constexpr int kBenchImageSize = 16384;
 class StoredBenchImage {
  public:
   StoredBenchImage() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veltrane-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    m_dir = pattern;
     sidfile::ImageSpec spec;
     spec.width = kBenchImageSize;
     spec.height = kBenchImageSize;
@@ -29,14 +27,10 @@ class StoredBenchImage {
       std::exit(1);
     }
   }
-  ~StoredBenchImage() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
-  }
-  std::filesystem::path path() const { return m_dir / "bench.sid"; }
+  std::filesystem::path path() const { return m_folder.path() / "bench.sid"; }
 
  private:
-  std::filesystem::path m_dir;  // private folder holding the image
+  testsupport::TempDir m_folder;  // private folder holding the image
 };
 
 inline const StoredBenchImage& storedBenchImage() {

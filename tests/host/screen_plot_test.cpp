@@ -3,6 +3,7 @@
 #include "../support/png_writer.h"
 #include "atil/host_image_loader.h"
 #include "expected_picture.h"
+#include "host_run.h"
 #include "temp_dir.h"
 #include "test_codec.h"
 
@@ -11,7 +12,6 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,19 +35,9 @@ class ScreenAndPlot : public ::testing::Test {
  protected:
   // Runs the host on the script lines; returns its standard output.
   std::string run(const std::vector<std::string>& lines, const char* screen = "200x100") {
-    std::string script = dir.file("run.script");
-    std::ofstream out(script);
-    for (const std::string& line : lines) out << line << "\n";
-    out.close();
-    std::string command = std::string(VELTRANE_HOST) + " --virtual-clock --screen " + screen + " --plugin " +
-                          VELTRANE_TEST_PLUGIN + " " + script + " 2>&1";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-      EXPECT_EQ(pclose(pipe), 0) << output;
-    }
-    return output;
+    std::string script;
+    for (const std::string& line : lines) script += line + "\n";
+    return testsupport::runHost(dir, std::string("--virtual-clock --screen ") + screen + " --plugin " + VELTRANE_TEST_PLUGIN, script);
   }
   // The lines of the output that start with `prefix`, in order.
   static std::vector<std::string> linesStarting(const std::string& output, const std::string& prefix) {

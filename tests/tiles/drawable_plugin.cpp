@@ -6,30 +6,14 @@
 // - TILEFADE: the detail again with fade 50 (alpha 128), then show;
 // - TILEERASE: erase.
 #include "arx/arx.h"
+#include "tile_fixtures.h"
 #include "tiles/tile_drawable.h"
 
-#include <algorithm>
-#include <array>
 #include <memory>
 
 namespace {
 
 std::unique_ptr<OrvelleTileDrawable> g_drawable;  // made at load, gone at unload
-
-std::shared_ptr<const OrvelleTileDescriptor> picture(std::int32_t width, std::int32_t height,
-                                                     std::array<std::uint8_t, 4> bgra, std::int32_t fade,
-                                                     AcGePoint3d position, double unitsWide, double unitsHigh) {
-  auto made = std::make_shared<OrvelleTileDescriptor>();
-  made->width = width;
-  made->height = height;
-  made->pixels.resize(static_cast<std::size_t>(std::max(0, width * height)) * 4);
-  for (std::size_t i = 0; i < made->pixels.size(); ++i) made->pixels[i] = bgra[i % 4];
-  made->position = position;
-  made->u = AcGeVector3d(unitsWide, 0, 0);
-  made->v = AcGeVector3d(0, unitsHigh, 0);
-  made->fade = fade;
-  return made;
-}
 
 void report(bool shown) {
   if (shown) acutPrintf(L"\n[tiles] shown in %d listed viewport(s)", g_drawable->viewportCount());
@@ -37,13 +21,13 @@ void report(bool shown) {
 }
 
 void tileShow() {
-  g_drawable->setOverviewTile(picture(4, 2, {255, 0, 0, 255}, 0, {0, 0, 0}, 40, 20));
-  g_drawable->setDetailTile(picture(2, 2, {0, 0, 255, 255}, 0, {8, 4, 0}, 16, 8));
+  g_drawable->setOverviewTile(tilefix::tile(4, 2, {255, 0, 0, 255}, 0, {0, 0, 0}, 40, 20));
+  g_drawable->setDetailTile(tilefix::tile(2, 2, {0, 0, 255, 255}, 0, {8, 4, 0}, 16, 8));
   report(g_drawable->show());
 }
 
 void tileFade() {
-  g_drawable->setDetailTile(picture(2, 2, {0, 0, 255, 128}, 50, {8, 4, 0}, 16, 8));
+  g_drawable->setDetailTile(tilefix::tile(2, 2, {0, 0, 255, 128}, 50, {8, 4, 0}, 16, 8));
   report(g_drawable->show());
 }
 

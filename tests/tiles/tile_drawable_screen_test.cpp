@@ -2,12 +2,11 @@
 // model space and in a layout's floating viewports (checked pixel by pixel
 // against pictures built here), and never on plot pages.
 #include "expected_picture.h"
+#include "host_run.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,19 +27,9 @@ constexpr Colour kDetail{255, 0, 0};    // its detail
 class DrawableOnScreen : public ::testing::Test {
  protected:
   std::string run(const std::vector<std::string>& lines) {
-    std::string script = dir.file("run.script");
-    std::ofstream out(script);
-    for (const std::string& line : lines) out << line << "\n";
-    out.close();
-    std::string command = std::string(VELTRANE_HOST) + " --virtual-clock --screen 200x100 --plugin " +
-                          VELTRANE_DRAWABLE_PLUGIN + " " + script + " 2>&1";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-      char buffer[4096];
-      while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-      EXPECT_EQ(pclose(pipe), 0) << output;
-    }
-    return output;
+    std::string script;
+    for (const std::string& line : lines) script += line + "\n";
+    return testsupport::runHost(dir, "--virtual-clock --screen 200x100 --plugin " + std::string(VELTRANE_DRAWABLE_PLUGIN), script);
   }
   static bool has(const std::string& output, const std::string& text) {
     return output.find(text) != std::string::npos;
