@@ -61,6 +61,10 @@ bool MrSIDImage::open(const std::wstring& path) {
     m_pixelSizeY = std::sqrt(yRes * yRes + xRot * xRot);
     if (yRes < 0) m_pixelSizeY = -m_pixelSizeY;
     m_rotationDeg = std::atan2(yRot, xRes) * 180.0 / kPi;
+    m_xRes = xRes;
+    m_yRot = yRot;
+    m_xRot = xRot;
+    m_yRes = yRes;
     const char* wkt = geo.getWKT();
     if (wkt != nullptr && *wkt != '\0') m_wkt = wkt;
   }

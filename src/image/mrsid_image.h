@@ -71,6 +71,10 @@ class MrSIDImage {
   double m_pixelSizeX = 1.0;           // ground length of one step along a row
   double m_pixelSizeY = 1.0;           // ground length of one step down a column; negative for a negative Y resolution
   double m_rotationDeg = 0;            // rotation of the pixel grid in degrees
+  double m_xRes = 1.0;                 // geo-transform: geo X step of one column to the right
+  double m_yRot = 0;                   // geo-transform: geo Y step of one column to the right
+  double m_xRot = 0;                   // geo-transform: geo X step of one row down
+  double m_yRes = -1.0;                // geo-transform: geo Y step of one row down
   std::string m_wkt;                   // coordinate-system WKT (georeferenced files only)
   std::vector<double> m_bandMin;       // per-band dynamic-range minimum, or empty
   std::vector<double> m_bandMax;       // per-band dynamic-range maximum, or empty

@@ -90,21 +90,51 @@ void cleanupPlotImages() {
   deleteTemporaryPlotFiles();  // the definitions and entities stay in their database
 }
 
+namespace {
+
+// What a refused lock left, removed under a write lock that the host
+// already holds on the document of `database` (null: the current document);
+// false when no such lock is held.
+bool removeLeftoversUnderHeldLock(AcDbDatabase* database) {
+  AcApDocManager* manager = acDocManagerPtr();
+  if (manager == nullptr) return false;
+  AcApDocument* document = database != nullptr ? manager->document(database) : manager->curDocument();
+  if (document == nullptr) return false;
+  constexpr int kWriting = AcAp::kWrite | AcAp::kXWrite | AcAp::kAutoWrite | AcAp::kProtectedAutoWrite;
+  if ((document->lockMode(true) & kWriting) == 0) return false;
+  removeTemporaryPlotImages();
+  restoreImageFrame(document->database());
+  return true;
+}
+
+bool plotLeftovers() {
+  const PlotState& state = plotState();
+  return !state.temporaryPlotImages.empty() || state.savedImageFrame != -1;
+}
+
+}  // namespace
+
+void retryPlotCleanup() {
+  const PlotState& state = plotState();
+  if (state.plotInProgress || state.plotCommandActive || !plotLeftovers()) return;
+  cleanupPlotImages();
+}
+
+void cleanupPlotImagesBeforeSave(AcDbDatabase* database) {
+  if (!plotLeftovers()) return;
+  AcDbDatabase* leftIn = temporaryPlotDatabase();
+  if (leftIn != nullptr && leftIn != database) return;  // another drawing's: its own save or command end
+  cleanupPlotImages();
+  // Refused again: the save runs inside the command that locked the drawing.
+  if (plotLeftovers()) removeLeftoversUnderHeldLock(database);
+}
+
 void cleanupPlotImagesAtUnload() {
   cleanupPlotImages();
-  PlotState& state = plotState();
-  if (state.temporaryPlotImages.empty() && state.savedImageFrame == -1) return;
+  if (!plotLeftovers()) return;
   // The lock was refused. The plug-in will not come back for what is left,
   // and a later save would store definitions of deleted bitmaps: when the
   // drawing is writable under a lock already held (the unload runs inside a
   // command that locked it), everything is removed under that lock.
-  AcDbDatabase* database = temporaryPlotDatabase();
-  AcApDocManager* manager = acDocManagerPtr();
-  if (manager == nullptr) return;
-  AcApDocument* document = database != nullptr ? manager->document(database) : manager->curDocument();
-  if (document == nullptr) return;
-  constexpr int kWriting = AcAp::kWrite | AcAp::kXWrite | AcAp::kAutoWrite | AcAp::kProtectedAutoWrite;
-  if ((document->lockMode(true) & kWriting) == 0) return;
-  removeTemporaryPlotImages();
-  restoreImageFrame(document->database());
+  removeLeftoversUnderHeldLock(temporaryPlotDatabase());
 }

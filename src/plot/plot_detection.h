@@ -43,6 +43,13 @@ void restoreBackgroundPlot();
 // write lock of their document; a refused lock leaves everything for a later
 // call. Without a document only the bitmap files are deleted.
 void cleanupPlotImages();
+// What a refused lock left (temporary images, a changed image-frame
+// setting) is tried again at the end of every command while no plot runs.
+void retryPlotCleanup();
+// Before `database` is saved: what a refused lock left in it is removed, under
+// a lock of our own or, refused again, under the save command's own lock, so
+// that no temporary image and no changed frame setting reaches the file.
+void cleanupPlotImagesBeforeSave(AcDbDatabase* database);
 // The unload's clean-up: cleanupPlotImages, and when its lock is refused
 // while the drawing is writable under a lock already held (the unload runs
 // inside a command that locked it), the same removal under that lock.

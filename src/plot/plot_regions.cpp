@@ -10,19 +10,7 @@ constexpr double kNoTwist = 1e-9;
 
 // The image-plane rectangle of a region: its corners seen along the image's axes.
 PlaneRect projectRegion(const PlotRegion& region, const PlotImagePlacement& image) {
-  const double lu = image.u.length(), lv = image.v.length();
-  const AcGePoint3d corners[4] = {{region.minX, region.minY, 0}, {region.maxX, region.minY, 0},
-                                  {region.maxX, region.maxY, 0}, {region.minX, region.maxY, 0}};
-  PlaneRect plane{INFINITY, INFINITY, -INFINITY, -INFINITY};
-  for (const AcGePoint3d& corner : corners) {
-    const AcGeVector3d d = corner - image.origin;
-    const double along = d.dotProduct(image.u) / lu, up = d.dotProduct(image.v) / lv;
-    plane.minU = std::min(plane.minU, along);
-    plane.maxU = std::max(plane.maxU, along);
-    plane.minV = std::min(plane.minV, up);
-    plane.maxV = std::max(plane.maxV, up);
-  }
-  return plane;
+  return projectOntoImagePlane(region.minX, region.minY, region.maxX, region.maxY, image.origin, image.u, image.v);
 }
 
 }  // namespace

@@ -8,31 +8,59 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 }
 
-ImportPlacement placeImport(const SidGeoreference& geo, std::int32_t width, std::int32_t height,
-                            const AcGePoint3d& insertionPoint, double scaleX, double scaleY, double rotationDeg,
-                            bool useGeoreference) {
+namespace {
+
+// A vector turned by `radians` about the z axis.
+AcGeVector3d turned(const AcGeVector3d& vector, double radians) {
+  const double c = std::cos(radians), s = std::sin(radians);
+  return AcGeVector3d(c * vector.x - s * vector.y, s * vector.x + c * vector.y, 0);
+}
+
+bool isFinite(const AcGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+bool isFinite(const AcGeVector3d& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+// Finite corners and an area that is not lost to rounding against the sides.
+bool isUsable(const ImportPlacement& p) {
+  if (!isFinite(p.origin) || !isFinite(p.u) || !isFinite(p.v) || !isFinite(p.origin + p.u + p.v)) return false;
+  const double lu = std::hypot(p.u.x, p.u.y), lv = std::hypot(p.v.x, p.v.y);
+  if (!(lu > 0) || !(lv > 0) || !std::isfinite(lu * lv)) return false;
+  return std::fabs(p.u.x * p.v.y - p.u.y * p.v.x) > 1e-9 * lu * lv;
+}
+
+}  // namespace
+
+std::optional<ImportPlacement> placeImport(const SidGeoreference& geo, std::int32_t width, std::int32_t height,
+                                           const AcGePoint3d& insertionPoint, double scaleX, double scaleY,
+                                           double rotationDeg, bool useGeoreference) {
+  if (width <= 0 || height <= 0) return std::nullopt;
   ImportPlacement p;
-  p.sx = scaleX;
-  p.sy = scaleY;
-  p.rotationDeg = rotationDeg;
-  p.insertionX = insertionPoint.x;
-  p.insertionY = insertionPoint.y;
   const double w = width, h = height;
   if (useGeoreference && geo.georeferenced) {
-    p.sx = scaleX * geo.pixelSizeX;
-    p.sy = scaleY * geo.pixelSizeY;
-    p.rotationDeg = geo.rotationDeg + rotationDeg;
-    const double theta = p.rotationDeg * kPi / 180;
-    // From the centre of the upper-left pixel to the outer lower-left corner.
-    p.insertionX = geo.originX - 0.5 * p.sx - std::sin(theta) * p.sy * h;
-    p.insertionY = geo.originY - 0.5 * p.sy + std::cos(theta) * p.sy * h;
+    const double turn = rotationDeg * kPi / 180;
+    // One column to the right and one row down, in drawing units.
+    const AcGeVector3d column = turned(AcGeVector3d(geo.xRes, geo.yRot, 0) * scaleX, turn);
+    const AcGeVector3d row = turned(AcGeVector3d(geo.xRot, geo.yRes, 0) * scaleY, turn);
+    const AcGePoint3d firstCentre(geo.originX, geo.originY, 0);
+    // From the centre of the upper-left pixel to its outer corner, then down all the rows.
+    p.origin = firstCentre - column * 0.5 - row * 0.5 + row * h;
+    p.u = column * w;
+    p.v = -row * h;
+    p.sx = scaleX * std::hypot(geo.xRes, geo.yRot);
+    p.sy = std::copysign(scaleY * std::hypot(geo.yRes, geo.xRot), geo.yRes);
+    p.rotationDeg = std::atan2(geo.yRot, geo.xRes) * 180 / kPi + rotationDeg;
+  } else {
+    p.sx = scaleX;
+    p.sy = scaleY;
+    p.rotationDeg = rotationDeg;
+    const double theta = rotationDeg * kPi / 180;
+    p.origin = AcGePoint3d(insertionPoint.x, insertionPoint.y, 0);
+    p.u = turned(AcGeVector3d(w * scaleX, 0, 0), theta);
+    // |sy|: v always points up from the lower-left corner.
+    p.v = turned(AcGeVector3d(0, std::fabs(scaleY) * h, 0), theta);
   }
-  const double theta = p.rotationDeg * kPi / 180;
-  const double c = std::cos(theta), s = std::sin(theta);
-  p.origin = AcGePoint3d(p.insertionX, p.insertionY, 0);
-  p.u = AcGeVector3d(w * p.sx * c, w * p.sx * s, 0);
-  // |sy|: v always points up from the lower-left corner.
-  p.v = AcGeVector3d(-s * std::fabs(p.sy) * h, c * std::fabs(p.sy) * h, 0);
+  p.insertionX = p.origin.x;
+  p.insertionY = p.origin.y;
+  if (!isUsable(p)) return std::nullopt;
   return p;
 }
 

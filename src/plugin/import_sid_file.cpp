@@ -18,6 +18,7 @@
 #include "session/session_registry.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -148,11 +149,17 @@ int importSteps(const std::wstring& path, const AcGePoint3d& insertionPoint, dou
   image->open(path);
   acutPrintf(L"\nMrSID Import: %d x %d, %d bands", image->m_width, image->m_height, image->m_numBands);
   reportCrs(*image);
-  const SidGeoreference geo{image->m_georeferenced, image->m_originX,    image->m_originY,
-                            image->m_pixelSizeX,    image->m_pixelSizeY, image->m_rotationDeg};
+  const SidGeoreference geo{image->m_georeferenced, image->m_originX, image->m_originY, image->m_xRes,
+                            image->m_yRot,          image->m_xRot,    image->m_yRes};
   const std::int32_t width = image->m_width, height = image->m_height;
-  const ImportPlacement placed =
+  const std::optional<ImportPlacement> placement =
       placeImport(geo, width, height, insertionPoint, scaleX, scaleY, rotationDeg, useGeoreference);
+  if (!placement) {
+    acutPrintf(L"\nMrSID Import: ERROR - The georeference of %ls gives the image no finite, non-empty place.",
+               path.c_str());
+    return kFailed;
+  }
+  const ImportPlacement& placed = *placement;
   const std::string wkt = image->m_wkt;
   const AcGePoint3d designPoint = image->m_georeferenced ? AcGePoint3d(image->m_originX, image->m_originY, 0)
                                                          : AcGePoint3d::kOrigin;

@@ -147,20 +147,8 @@ void SessionRegistry::refreshAll() {
     const double a = session.u.length();
     const double b = session.v.length();
     if (!(a > 0) || !(b > 0)) continue;
-    const AcGeVector3d uHat = session.u / a;
-    const AcGeVector3d vHat = session.v / b;
-    const AcGePoint3d corners[4] = {
-        {rect.minX, rect.minY, 0}, {rect.maxX, rect.minY, 0}, {rect.maxX, rect.maxY, 0}, {rect.minX, rect.maxY, 0}};
-    PlaneRect visible{1e300, 1e300, -1e300, -1e300};
-    for (const AcGePoint3d& corner : corners) {
-      const AcGeVector3d d = corner - session.origin;
-      const double s = d.dotProduct(uHat);
-      const double t = d.dotProduct(vHat);
-      visible.minU = std::min(visible.minU, s);
-      visible.maxU = std::max(visible.maxU, s);
-      visible.minV = std::min(visible.minV, t);
-      visible.maxV = std::max(visible.maxV, t);
-    }
+    const PlaneRect visible =
+        projectOntoImagePlane(rect.minX, rect.minY, rect.maxX, rect.maxY, session.origin, session.u, session.v);
     const MrSIDImage& image = *session.image;
     PixelRect pixels{};
     if (!computeVisiblePixelRect(visible, 0, 0, a, b, image.m_width, image.m_height, pixels)) {

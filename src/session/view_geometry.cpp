@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -116,6 +117,24 @@ bool queryCurrentView(ViewRect& rect, double& pixelsPerUnit) {
   rect = screenRect;
   pixelsPerUnit = screenScale;
   return true;
+}
+
+PlaneRect projectOntoImagePlane(double minX, double minY, double maxX, double maxY, const AcGePoint3d& origin,
+                                const AcGeVector3d& u, const AcGeVector3d& v) {
+  const double det = u.x * v.y - u.y * v.x;
+  const double lu = std::hypot(u.x, u.y), lv = std::hypot(v.x, v.y);
+  if (!(std::fabs(det) > 0) || !std::isfinite(det)) return {NAN, NAN, NAN, NAN};
+  PlaneRect plane{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (const auto& [x, y] : {std::pair{minX, minY}, std::pair{maxX, minY}, std::pair{maxX, maxY}, std::pair{minX, maxY}}) {
+    const double dx = x - origin.x, dy = y - origin.y;
+    const double along = (dx * v.y - dy * v.x) / det * lu;
+    const double up = (u.x * dy - u.y * dx) / det * lv;
+    plane.minU = std::min(plane.minU, along);
+    plane.maxU = std::max(plane.maxU, along);
+    plane.minV = std::min(plane.minV, up);
+    plane.maxV = std::max(plane.maxV, up);
+  }
+  return plane;
 }
 
 bool computeVisiblePixelRect(const PlaneRect& visible, double originU, double originV, double widthUnits,

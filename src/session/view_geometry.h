@@ -10,6 +10,8 @@
 // functions may run on any thread.
 #pragma once
 
+#include "arx/ge.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -95,6 +97,14 @@ std::vector<FloatingViewport> readFloatingViewports();
 // that overlaps the screen most. False, with both outputs unchanged, when
 // "VIEWCTR", "VIEWSIZE" or "SCREENSIZE" cannot be read or are not positive.
 bool queryCurrentView(ViewRect& rect, double& pixelsPerUnit);
+
+// The plane rectangle that covers the drawing rectangle minX..maxX x
+// minY..maxY on the plane of an image placed on the parallelogram origin,
+// origin + u, origin + v: a point origin + a u + b v lies at U = a |u|,
+// V = b |v|, so a sheared or mirrored image maps as exactly as a rectangular
+// one. NaN everywhere when u and v span no area.
+PlaneRect projectOntoImagePlane(double minX, double minY, double maxX, double maxY, const AcGePoint3d& origin,
+                                const AcGeVector3d& u, const AcGeVector3d& v);
 
 // The whole source pixels of an imageWidth x imageHeight image that lies on
 // [originU, originU + widthUnits] x [originV, originV + heightUnits] of the

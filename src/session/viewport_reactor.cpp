@@ -21,6 +21,10 @@ void MrSIDViewportReactor::commandEnded(const ACHAR* commandName) {
   } catch (...) {
   }
   try {
+    retryPlotCleanup();
+  } catch (...) {
+  }
+  try {
     refreshAfterCommand();
   } catch (...) {
   }
@@ -47,6 +51,10 @@ void MrSIDViewportReactor::viewChanged() {
 }
 
 void MrSIDViewportReactor::beginSave(AcDbDatabase* database, const ACHAR* /*intendedName*/) {
+  try {
+    cleanupPlotImagesBeforeSave(database);
+  } catch (...) {
+  }
   try {
     SessionRegistry::instance().showHostImagesOf(database);
   } catch (...) {

@@ -243,6 +243,58 @@ TEST_F(PlotDetection, ARefusedLockLeavesEverythingForLater) {
   EXPECT_TRUE(tempFiles().empty());
 }
 
+// What a refused lock left waits while a plot command runs, and goes at the
+// end of the next command once none does.
+TEST_F(PlotDetection, WhatARefusedLockLeftGoesAtTheNextCommandEnd) {
+  attachTemporaryImages(1);
+  plotState().savedImageFrame = 1;
+  arx_test::refuseDocumentLocks(1);
+  cleanupPlotImages();
+  ASSERT_TRUE(hasTemporaryPlotImages());
+  onPlotCommandWillStart(L"PLOT", sessions);
+  retryPlotCleanup();
+  EXPECT_TRUE(hasTemporaryPlotImages()) << "a plot command runs";
+  plotState().plotCommandActive = false;
+  retryPlotCleanup();
+  EXPECT_FALSE(hasTemporaryPlotImages());
+  EXPECT_TRUE(tempFiles().empty());
+  EXPECT_EQ(plotState().savedImageFrame, -1);
+  EXPECT_EQ(arx_test::documentLockDepth(document), 0);
+}
+
+// Before a save the leftovers of the saved drawing go under a lock of the
+// plug-in's own or, refused, under the lock the saving command holds; the
+// save of another drawing leaves them alone.
+TEST_F(PlotDetection, WhatARefusedLockLeftNeverReachesASave) {
+  struct Case {
+    const char* name;
+    bool commandHoldsLock;  // the save runs inside a command that locked the drawing
+    int refused;            // locks refused to the clean-up
+    bool removed;
+  };
+  for (const Case c : {Case{"lock granted", false, 0, true}, Case{"refused under the command's lock", true, 1, true},
+                       Case{"refused with no lock held", false, 1, false}}) {
+    SCOPED_TRACE(c.name);
+    attachTemporaryImages(1);
+    plotState().savedImageFrame = 1;
+    AcDbDatabase other;
+    cleanupPlotImagesBeforeSave(&other);
+    EXPECT_TRUE(hasTemporaryPlotImages()) << "another drawing's save";
+    if (c.commandHoldsLock) {
+      ASSERT_EQ(acDocManagerPtr()->lockDocument(document, AcAp::kWrite), Acad::eOk);
+    }
+    arx_test::refuseDocumentLocks(c.refused);
+    cleanupPlotImagesBeforeSave(drawing);
+    arx_test::refuseDocumentLocks(0);
+    EXPECT_EQ(hasTemporaryPlotImages(), !c.removed);
+    EXPECT_EQ(plotState().savedImageFrame == -1, c.removed);
+    if (c.commandHoldsLock) acDocManagerPtr()->unlockDocument(document);
+    EXPECT_EQ(arx_test::documentLockDepth(document), 0);
+    cleanupPlotImages();
+    EXPECT_TRUE(tempFiles().empty());
+  }
+}
+
 TEST_F(PlotDetection, WithoutADocumentManagerOnlyTheFilesGo) {
   attachTemporaryImages(1);
   const TemporaryPlotImage image = plotState().temporaryPlotImages.at(0);

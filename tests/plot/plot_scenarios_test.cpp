@@ -32,30 +32,39 @@ double blackShare(const atil_host::HostImage& image, int line, bool column, int 
   return double(black) / (to - from);
 }
 
-// The lock the page's clean-up asks for at endPage is refused. The command's
-// end tries again and removes the temporary images, their bitmaps and their
-// definitions; when its lock is refused too, they wait for the next clean-up,
-// here the unload. Either way nothing is left at the end.
-TEST_F(PlotPages, LockRefusedAtEndPageIsCleanedLater) {
+// The lock the page's clean-up asks for at endPage is refused, and perhaps
+// the command end's too. Whatever is left is removed at the next command's
+// end or before the next save, whichever comes first: no saved drawing ever
+// keeps a temporary image or the frame setting the page changed, and no
+// bitmap outlives the run.
+TEST_F(PlotPages, LockRefusedAtEndPageNeverReachesASavedDrawing) {
   const std::string sid = dir.file("rings.sid");
   sidtool("create --pattern rings --size 3000x2000 " + sid);
   struct Case {
-    int refused;            // locks refused from endPage on
-    bool leftAfterCommand;  // the temporary images outlive the command
+    const char* name;
+    int refused;                        // locks refused from endPage on
+    std::vector<std::string> thenLines;  // run after the plot, before the save
   };
-  for (const Case c : {Case{1, false}, Case{2, true}}) {
-    SCOPED_TRACE(std::to_string(c.refused) + " locks refused");
-    const std::string output = host({"NEW", "DIALOG " + sid, "MRSIDIMPORT", "ZOOM E", "WAIT 300",
-                                     "REFUSELOCKS " + std::to_string(c.refused) + " AT endPage",
-                                     "PLOT " + dir.file("page.png") + " EXTENTS DPI 50", "SIDDEBUG",
-                                     "SAVE " + dir.file("command.dwg"), "ARX UNLOAD", "SAVE " + dir.file("after.dwg")});
-    EXPECT_NE(output.find("PLOT: page written to " + dir.file("page.png")), std::string::npos) << output;
-    // SIDDEBUG after the command lists the image's own definition, and the
-    // temporary one only while it is left.
+  const Case cases[] = {
+      {"refused at endPage, saved at once", 1, {}},
+      {"refused at endPage and the command end, saved at once", 2, {}},
+      {"refused at endPage and the command end, a zoom, then saved", 2, {"ZOOM E", "WAIT IDLE"}},
+      {"refused at endPage and the command end, SIDDEBUG, then saved", 2, {"SIDDEBUG"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = {"NEW", "DIALOG " + sid, "MRSIDIMPORT", "IMAGEFRAME 1", "ZOOM E", "WAIT IDLE",
+                                      "REFUSELOCKS " + std::to_string(c.refused) + " AT endPage",
+                                      "-PLOT " + dir.file("page.png") + " EXTENTS DPI 50"};
+    lines.insert(lines.end(), c.thenLines.begin(), c.thenLines.end());
+    lines.push_back("SAVE " + dir.file("saved.dwg"));
+    lines.push_back("OPEN " + dir.file("saved.dwg"));
+    lines.push_back("SIDDEBUG");
+    const std::string output = host(lines);
+    EXPECT_NE(output.find("-PLOT: page written to " + dir.file("page.png")), std::string::npos) << output;
+    expectCleanDrawing(dir.file("saved.dwg"));
+    EXPECT_EQ(savedImageFrame(fileText(dir.file("saved.dwg"))), 1) << "the user's frame setting";
     EXPECT_NE(output.find("--- ImageDef 'MrSID_rings_sid'"), std::string::npos) << output;
-    EXPECT_EQ(output.find("--- ImageDef 'MrSID_PlotView_") != std::string::npos, c.leftAfterCommand) << output;
-    EXPECT_EQ(fileText(dir.file("command.dwg")).find("MrSID_PlotView_") != std::string::npos, c.leftAfterCommand);
-    expectCleanDrawing(dir.file("after.dwg"));
   }
 }
 
