@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -123,24 +124,34 @@ bool writeContents(std::FILE* file, const std::uint8_t* rgba, std::int32_t width
 
 }  // namespace
 
-bool writeBmp24(const std::wstring& path, const std::uint8_t* rgba, std::int32_t width, std::int32_t height) {
+bool writeBmp24(const std::wstring& path, const std::uint8_t* rgba, std::int32_t width, std::int32_t height,
+                BmpWriteFailure* failure) {
+  BmpWriteFailure ignored;
+  BmpWriteFailure& why = failure != nullptr ? *failure : ignored;
+  why = BmpWriteFailure::kInvalid;
   if (rgba == nullptr || width <= 0 || height <= 0 || path.empty()) return false;
   const std::uint64_t stride = (static_cast<std::uint64_t>(width) * 3 + 3) & ~std::uint64_t{3};
   const std::uint64_t fileSize = kHeadersSize + stride * static_cast<std::uint64_t>(height);
   if (fileSize > 0xFFFFFFFFu) return false;  // the header's size fields are 32 bits
 
+  why = BmpWriteFailure::kWrite;
   try {
     const std::string name = fileSystemPath(path);
     // "x": created new or not at all. An existing name (a planted file or a
     // link, dangling or not) fails here, so nothing is written through it.
+    errno = 0;
     std::unique_ptr<std::FILE, FileClose> file(std::fopen(name.c_str(), "wbx"));
-    if (!file) return false;
+    if (!file) {
+      if (errno == EEXIST) why = BmpWriteFailure::kNameTaken;
+      return false;
+    }
     std::error_code error;
     std::filesystem::permissions(name, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::replace, error);
     bool written = !error && writeContents(file.get(), rgba, width, height, stride, fileSize);
     written = std::fclose(file.release()) == 0 && written;
     if (!written) std::remove(name.c_str());  // the file is this call's own
+    if (written) why = BmpWriteFailure::kNone;
     return written;
   } catch (...) {
     return false;

@@ -13,5 +13,13 @@
 // of 4 bytes and stored bottom-up. The file is created new, readable and
 // writable by its owner only; a name that exists already (a file, a link,
 // anything) is a failure and is left untouched. False on any failure, with
-// no file of this call left behind; never throws.
-bool writeBmp24(const std::wstring& path, const std::uint8_t* rgba, std::int32_t width, std::int32_t height);
+// no file of this call left behind; never throws. `failure`, when given,
+// tells why.
+enum class BmpWriteFailure {
+  kNone,       // written
+  kInvalid,    // no pixels, no path, or too large for the format
+  kNameTaken,  // something exists at the path already
+  kWrite,      // the file could not be created or written (a full disk, an unwritable folder)
+};
+bool writeBmp24(const std::wstring& path, const std::uint8_t* rgba, std::int32_t width, std::int32_t height,
+                BmpWriteFailure* failure = nullptr);

@@ -1,3 +1,4 @@
+#include "arx/acut_printf.h"
 #include "image/mrsid_image.h"
 #include "os/file_access.h"
 #include "os/process.h"
@@ -11,27 +12,34 @@
 
 namespace {
 
-// Tiles named while the plug-in is loaded; never reset, so file and
-// definition names do not repeat. Main thread only.
-std::int32_t plotTileCounter = 0;
-
-// Gives each tile its bitmap path in the temporary folder and its number.
-// A tile gets no path when there is no temporary folder or its name does
-// not fit a path; it then keeps the counter's current value.
-void nameTiles(std::vector<PlotTile>& tiles) {
-  wchar_t folder[MAX_PATH];
-  const DWORD length = GetTempPathW(MAX_PATH, folder);
-  const bool haveFolder = length > 0 && length < MAX_PATH;
-  const std::wstring folderText = haveFolder ? std::wstring(folder, length) : std::wstring();
-  const DWORD processId = GetCurrentProcessId();
-  for (PlotTile& tile : tiles) {
-    std::wstring name = haveFolder ? plotTileFileName(folderText, processId, plotTileCounter + 1) : std::wstring();
-    if (!name.empty()) {
-      ++plotTileCounter;
-      tile.bitmapPath = std::move(name);
-    }
-    tile.index = plotTileCounter;
+// What the line about tiles not made says of the first reason.
+const wchar_t* failureText(PlotTileFailure failure) {
+  switch (failure) {
+    case PlotTileFailure::kNoName: return L"no temporary folder or bitmap name";
+    case PlotTileFailure::kNameTaken: return L"every bitmap name tried was taken";
+    case PlotTileFailure::kDecode: return L"the decoder gave no pixels";
+    case PlotTileFailure::kMemory: return L"not enough memory";
+    case PlotTileFailure::kWrite: return L"a bitmap could not be written to the temporary folder";
+    case PlotTileFailure::kAttach: return L"the drawing did not take a bitmap";
+    case PlotTileFailure::kNone: break;
   }
+  return L"unknown";
+}
+
+// One line for the tiles of a request that were not made, so that a page
+// below plot resolution is never passed off as a full one.
+void reportTilesNotMade(const std::vector<PlotTile>& tiles, const std::wstring& sourcePath) {
+  int notMade = 0;
+  PlotTileFailure first = PlotTileFailure::kNone;
+  for (const PlotTile& tile : tiles) {
+    if (tile.failure == PlotTileFailure::kNone) continue;
+    if (notMade++ == 0) first = tile.failure;
+  }
+  if (notMade == 0) return;
+  acutPrintf(L"\nVeltrane: %d of %d plot tiles of %ls were not made (%ls); the page shows the drawing's own "
+             L"lower-resolution image there.",
+             notMade, static_cast<int>(tiles.size()), sourcePath.empty() ? L"an image" : sourcePath.c_str(),
+             failureText(first));
 }
 
 // Runs the workers: threadCount - 1 started threads and the calling thread.
@@ -63,7 +71,9 @@ int renderPlotRequest(MrSIDImage& image, const std::wstring& sourcePath, AcDbObj
     context.imageHeight = H;
     context.tiles = planPlotTiles(rect, magnification, W, H);
     if (context.tiles.empty()) return 0;
-    nameTiles(context.tiles);
+    context.namer = PlotTileNamer::forTemporaryFolder();
+    for (PlotTile& tile : context.tiles)
+      if (!context.namer.nameTile(tile)) tile.failure = PlotTileFailure::kNoName;
 
     // Room for every tile before any is decoded, so that nothing after the
     // decode can fail and strand a bitmap.
@@ -76,11 +86,16 @@ int renderPlotRequest(MrSIDImage& image, const std::wstring& sourcePath, AcDbObj
     decodeTiles(context, threads);
 
     int count = 0;
-    for (const PlotTile& tile : context.tiles) {
+    for (PlotTile& tile : context.tiles) {
       if (!tile.done) continue;
-      if (attachPlotTile(tile, W, H, entityId, origin, u, v)) ++count;
-      else DeleteFileW(tile.bitmapPath.c_str());  // the tile's own file: it was created new
+      if (attachPlotTile(tile, W, H, entityId, origin, u, v)) {
+        ++count;
+      } else {
+        DeleteFileW(tile.bitmapPath.c_str());  // the tile's own file: it was created new
+        tile.failure = PlotTileFailure::kAttach;
+      }
     }
+    reportTilesNotMade(context.tiles, sourcePath);
     return count;
   } catch (...) {
     return 0;

@@ -10,26 +10,60 @@
 #include <mutex>
 #include <new>
 
-bool renderPlotTile(MrSIDImage& image, PlotTile& tile) {
-  if (tile.width <= 0 || tile.height <= 0 || tile.bitmapPath.empty()) return false;
+namespace {
+
+// Bitmap names tried for one tile when each turns out taken at the moment
+// of writing (created between naming and writing).
+constexpr int kWriteTries = 8;
+
+PlotTileFailure tileFailure(BmpWriteFailure failure) {
+  return failure == BmpWriteFailure::kNameTaken ? PlotTileFailure::kNameTaken : PlotTileFailure::kWrite;
+}
+
+}  // namespace
+
+bool renderPlotTile(MrSIDImage& image, PlotTile& tile, const PlotTileNamer* namer) {
+  if (tile.width <= 0 || tile.height <= 0) return false;
+  if (tile.bitmapPath.empty()) {
+    if (tile.failure == PlotTileFailure::kNone) tile.failure = PlotTileFailure::kNoName;
+    return false;
+  }
   // At most about twice the bitmap a side, whatever the magnification: the
   // coarse-level read goes below readRegion's coarsest magnification.
   LevelPixels decoded = readRegionAtLevel(image, tile.x, tile.y, tile.width, tile.height,
                                           plotDecodeMagnification(tile));
-  if (!decoded.rgba || decoded.width <= 0 || decoded.height <= 0) return false;
+  if (!decoded.rgba || decoded.width <= 0 || decoded.height <= 0) {
+    tile.failure = PlotTileFailure::kDecode;
+    return false;
+  }
 
   std::unique_ptr<std::uint8_t[]> pixels = std::move(decoded.rgba);
   std::int32_t bw = decoded.width, bh = decoded.height;
   if (tile.outWidth < bw && tile.outHeight < bh) {
     const std::size_t bytes = static_cast<std::size_t>(tile.outWidth) * static_cast<std::size_t>(tile.outHeight) * 4;
     std::unique_ptr<std::uint8_t[]> reduced(new (std::nothrow) std::uint8_t[bytes]);
-    if (!reduced) return false;
+    if (!reduced) {
+      tile.failure = PlotTileFailure::kMemory;
+      return false;
+    }
     boxDownsample(pixels.get(), bw, bh, reduced.get(), tile.outWidth, tile.outHeight);
     pixels = std::move(reduced);
     bw = tile.outWidth;
     bh = tile.outHeight;
   }
-  if (!writeBmp24(tile.bitmapPath, pixels.get(), bw, bh)) return false;
+  BmpWriteFailure failure = BmpWriteFailure::kNone;
+  bool written = writeBmp24(tile.bitmapPath, pixels.get(), bw, bh, &failure);
+  for (int retry = 1; !written && failure == BmpWriteFailure::kNameTaken && namer != nullptr && retry < kWriteTries;
+       ++retry) {
+    if (!namer->nameTile(tile)) break;
+    written = writeBmp24(tile.bitmapPath, pixels.get(), bw, bh, &failure);
+  }
+  if (!written) {
+    tile.failure = tile.bitmapPath.empty() ? PlotTileFailure::kNameTaken : tileFailure(failure);
+    tile.bitmapPath.clear();  // not this tile's file: never to be deleted for it
+    return false;
+  }
+  tile.failure = PlotTileFailure::kNone;
 
   // The decoded grid may start a little before the tile and end a little
   // after it; the bitmap shows exactly that grid's source pixels.
@@ -64,15 +98,19 @@ void plotTileWorker(PlotTileContext& context) noexcept {
     PlotTile& tile = context.tiles[static_cast<std::size_t>(i)];
     try {
       if (own) {
-        tile.done = renderPlotTile(*own, tile);
+        tile.done = renderPlotTile(*own, tile, &context.namer);
       } else {
         std::lock_guard<std::mutex> lock(context.sessionImage->m_mutex);
-        tile.done = renderPlotTile(*context.sessionImage, tile);
+        tile.done = renderPlotTile(*context.sessionImage, tile, &context.namer);
       }
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
       // Nothing is written after a bitmap is complete, so no file of the
       // tile exists here; the name may be someone else's and is left alone.
       tile.done = false;
+      tile.failure = PlotTileFailure::kMemory;
+    } catch (...) {
+      tile.done = false;
+      tile.failure = PlotTileFailure::kDecode;
     }
   }
 }

@@ -15,6 +15,7 @@
 // and files.
 #pragma once
 
+#include "plot/plot_tile_names.h"
 #include "plot/plot_tiling.h"
 
 #include "arx/dbid.h"
@@ -37,6 +38,7 @@ struct PlotTileContext {
   std::wstring sourcePath;              // its file, for decoders of the threads' own; may be empty
   std::int32_t imageWidth = 0;          // the image's full-resolution width
   std::int32_t imageHeight = 0;         // the image's full-resolution height
+  PlotTileNamer namer{{}, 0};            // names a tile anew when its bitmap's name turns out taken
   std::atomic<std::uint64_t> nextTile{0};  // the next tile to take
   std::vector<PlotTile> tiles;          // the request's tiles, in order
 };
@@ -47,7 +49,9 @@ struct PlotTileContext {
 // the height). `sourcePath` is the image's file, opened again by each thread
 // that can (empty: every thread shares `image` under its m_mutex). At most
 // min(maxThreads, kMaxPlotThreads, hardware threads, tiles) threads decode.
-// Returns the number of temporary images attached. Main thread, inside a
+// Returns the number of temporary images attached. Tiles that could not be
+// made leave the host's own image showing there, and one line on the
+// command line names the image and the first reason. Main thread, inside a
 // write lock of the entity's document; never throws.
 int renderPlotRequest(MrSIDImage& image, const std::wstring& sourcePath, AcDbObjectId entityId,
                       const PlotSourceRect& rect, double magnification, const AcGePoint3d& origin,
@@ -58,13 +62,15 @@ int renderPlotRequest(MrSIDImage& image, const std::wstring& sourcePath, AcDbObj
 void plotTileWorker(PlotTileContext& context) noexcept;
 
 // Decodes `tile` from `image` at plotDecodeMagnification, reduces the
-// surplus by area averaging and writes the bitmap. On success the tile's
-// rectangle becomes the source pixels the bitmap truly covers (the decoded
-// pixels' own grid) and its out size the bitmap's size. False, with no
-// bitmap of it left, when it has no file name or the decode, the reduction's
-// buffer or the write fails. The caller holds image.m_mutex if it shares the
-// image. May throw std::bad_alloc.
-bool renderPlotTile(MrSIDImage& image, PlotTile& tile);
+// surplus by area averaging and writes the bitmap; a bitmap name found taken
+// when writing is replaced by `namer`'s next (when given) a few times. On
+// success the tile's rectangle becomes the source pixels the bitmap truly
+// covers (the decoded pixels' own grid) and its out size the bitmap's size.
+// False, with no bitmap of it left and the reason in tile.failure, when it
+// has no file name or the decode, the reduction's buffer or the write
+// fails. The caller holds image.m_mutex if it shares the image. May throw
+// std::bad_alloc.
+bool renderPlotTile(MrSIDImage& image, PlotTile& tile, const PlotTileNamer* namer = nullptr);
 
 // Attaches a done tile of an imageWidth x imageHeight image as a temporary
 // image definition and raster image entity over `entityId`'s image, in its

@@ -16,6 +16,17 @@ struct PlotSourceRect {
   std::int32_t height = 0;  // rows
 };
 
+// Why a tile of a plot request was not made.
+enum class PlotTileFailure {
+  kNone,       // made (or not tried yet)
+  kNoName,     // no temporary folder, or no bitmap name that fits a path
+  kNameTaken,  // every bitmap name tried was taken by files left there
+  kDecode,     // the decoder gave no pixels
+  kMemory,     // not enough memory for its pixels
+  kWrite,      // its bitmap could not be written (a full disk, an unwritable folder)
+  kAttach,     // the drawing did not take its bitmap as an image
+};
+
 // One tile of a plot request.
 struct PlotTile {
   std::int32_t x = 0;          // top-left source column (full resolution)
@@ -28,6 +39,7 @@ struct PlotTile {
   std::int32_t index = 0;      // the tile's number, in its file and definition names
   std::wstring bitmapPath;     // full path of its bitmap; empty when it has no file name
   bool done = false;           // the bitmap was written
+  PlotTileFailure failure = PlotTileFailure::kNone;  // why it was not made, once tried
 };
 
 // Tile step and overlap in source pixels for a magnification: 4096 / e and

@@ -7,6 +7,7 @@
 #include "os/process.h"
 #include "plot/plot_tiles.h"
 #include "plot_drawing.h"
+#include "printed_lines.h"
 #include "sid_fixture.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -207,6 +210,7 @@ TEST_F(PlotTiles, FailuresLeaveNothing) {
     const char* name;
     std::function<void(MrSIDImage&)> arrange;  // sets up the failure
     std::function<void()> undo;                // takes it back
+    const wchar_t* reason;                     // what the line about the tiles says
   };
   std::ofstream(root.file("plain-file")) << "x";
   // A folder of 251 characters: it fits a path, a tile's name in it does not.
@@ -215,15 +219,17 @@ TEST_F(PlotTiles, FailuresLeaveNothing) {
   std::filesystem::create_directory(longRoot);
   const Case cases[] = {
       {"NoTemporaryFolder", [&](MrSIDImage&) { os_test::setTempRoot(root.wfile("plain-file")); },
-       [&] { os_test::setTempRoot(root.path().wstring()); }},
+       [&] { os_test::setTempRoot(root.path().wstring()); }, L"(no temporary folder or bitmap name)"},
       {"NamesThatDoNotFit",
        [&](MrSIDImage&) {
          os_test::setTempRoot(longRoot);
          ASSERT_EQ(tempFolder().native().size(), 251u);
        },
-       [&] { os_test::setTempRoot(root.path().wstring()); }},
-      {"DecodeFails", [](MrSIDImage&) { lti_test::failNextReads(1000); }, [] { lti_test::resetFailures(); }},
-      {"ImageNotOpen", [](MrSIDImage& image) { image.close(); }, [] {}},
+       [&] { os_test::setTempRoot(root.path().wstring()); }, L"(no temporary folder or bitmap name)"},
+      {"DecodeFails", [](MrSIDImage&) { lti_test::failNextReads(1000); }, [] { lti_test::resetFailures(); },
+       L"(the decoder gave no pixels)"},
+      // A closed image plans no tiles: nothing to report.
+      {"ImageNotOpen", [](MrSIDImage& image) { image.close(); }, [] {}, nullptr},
       {"SourceEntityErased",
        [&](MrSIDImage&) {
          AcDbEntity* entity = nullptr;
@@ -236,23 +242,35 @@ TEST_F(PlotTiles, FailuresLeaveNothing) {
          ASSERT_EQ(acdbOpenAcDbObject(entity, imageId, AcDb::kForWrite, true), Acad::eOk);
          entity->erase(false);
          entity->close();
-       }},
+       },
+       L"(the drawing did not take a bitmap)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MrSIDImage image;
     ASSERT_TRUE(image.open(path));
     c.arrange(image);
-    // Own decoders and the shared one alike.
+    // Own decoders and the shared one alike; each request says so once.
+    arx_test::clearCommandLine();
     EXPECT_EQ(render(image, path, {0, 0, 9000, 8}, 1.0), 0);
     EXPECT_EQ(render(image, L"", {0, 0, 9000, 8}, 1.0), 0);
+    const std::vector<std::wstring> lines = testsupport::printedLines();
     c.undo();
     expectNothingLeft(entitiesBefore);
+    if (c.reason == nullptr) {
+      EXPECT_TRUE(lines.empty());
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], L"Veltrane: 3 of 3 plot tiles of " + path + L" were not made " + c.reason +
+                            L"; the page shows the drawing's own lower-resolution image there.");
+    EXPECT_NE(lines[1].find(L"3 of 3 plot tiles of an image were not made"), std::wstring::npos) << lines[1];
   }
 }
 
-// A file or a link planted at a tile's name stays untouched; that tile fails, the others attach.
-TEST_F(PlotTiles, WhatIsPlantedAtATilesNameIsLeftAlone) {
+// A file or a link planted at a tile's name stays untouched; the tile takes
+// the next free name, so the page keeps its full resolution and says nothing.
+TEST_F(PlotTiles, WhatIsPlantedAtATilesNameIsPassedOver) {
   const std::wstring path = testsupport::writePatternSid(files, "strip.sid", 9000, 8, 3);
   MrSIDImage image;
   ASSERT_TRUE(image.open(path));
@@ -263,18 +281,83 @@ TEST_F(PlotTiles, WhatIsPlantedAtATilesNameIsLeftAlone) {
   const std::filesystem::path folder = tempFolder();
   const std::filesystem::path planted = folder / (prefix + std::to_wstring(next) + L".bmp");
   const std::filesystem::path link = folder / (prefix + std::to_wstring(next + 1) + L".bmp");
+  const std::filesystem::path dangling = folder / (prefix + std::to_wstring(next + 3) + L".bmp");
   std::ofstream(planted) << "planted";
   std::ofstream(files.file("victim")) << "victim";
   std::filesystem::create_symlink(files.path() / "victim", link);
+  std::filesystem::create_symlink(files.path() / "nothing", dangling);
 
-  EXPECT_EQ(render(image, path, {0, 0, 9000, 8}, 1.0), 1) << "the third tile only";
+  arx_test::clearCommandLine();
+  EXPECT_EQ(render(image, path, {0, 0, 9000, 8}, 1.0), 3) << "every tile, under other names";
+  EXPECT_TRUE(testsupport::printedLines().empty());
   EXPECT_EQ(readFile(planted), "planted");
   EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+  EXPECT_FALSE(std::filesystem::exists(files.path() / "nothing")) << "nothing written through a dangling link";
   EXPECT_EQ(readFile(files.path() / "victim"), "victim");
-  ASSERT_EQ(plotState().temporaryPlotImages.size(), 2u);
-  EXPECT_EQ(plotState().temporaryPlotImages[1].bitmapPath,
-            (folder / (prefix + std::to_wstring(next + 2) + L".bmp")).wstring());
+  std::vector<std::wstring> names;
+  for (const TemporaryPlotImage& image : plotState().temporaryPlotImages)
+    names.push_back(std::filesystem::path(image.bitmapPath).filename().wstring());
+  ASSERT_EQ(names.size(), 4u);
+  for (const std::wstring& name : {planted.filename().wstring(), link.filename().wstring(), dangling.filename().wstring()})
+    EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << "taken: " << std::string(name.begin(), name.end());
 }
+
+// Bitmaps that processes which no longer run left in the folder go; those
+// of running processes, links and other files stay.
+TEST_F(PlotTiles, BitmapsOfEndedProcessesAreRemoved) {
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const std::filesystem::path folder = files.path();
+  const auto bitmap = [&](unsigned long pid, int n) {
+    return folder / ("MrSIDPlot_" + std::to_string(pid) + "_" + std::to_string(n) + ".bmp");
+  };
+  const std::filesystem::path endedOnes[] = {bitmap(ended, 1), bitmap(ended, 27)};
+  const std::filesystem::path kept[] = {bitmap(GetCurrentProcessId(), 1), bitmap(getppid(), 2),
+                                        folder / "MrSIDPlot_x_1.bmp", folder / "MrSIDPlot_1_1.bmp.keep",
+                                        folder / "notes.bmp"};
+  for (const auto& file : endedOnes) std::ofstream(file) << "left";
+  for (const auto& file : kept) std::ofstream(file) << "kept";
+  std::ofstream(files.file("target")) << "target";
+  std::filesystem::create_symlink(folder / "target", bitmap(ended, 2));
+
+  removeStalePlotBitmaps(folder.wstring() + L"/", GetCurrentProcessId());
+  for (const auto& file : endedOnes) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+  for (const auto& file : kept) EXPECT_EQ(readFile(file), "kept") << file;
+  EXPECT_TRUE(std::filesystem::is_symlink(bitmap(ended, 2)));
+  EXPECT_EQ(readFile(folder / "target"), "target");
+}
+
+struct BitmapNameCase {
+  const char* name;
+  const wchar_t* fileName;
+  bool isBitmap;
+  unsigned long processId;
+};
+
+class PlotBitmapName : public ::testing::TestWithParam<BitmapNameCase> {};
+
+TEST_P(PlotBitmapName, GivesItsProcessId) {
+  unsigned long processId = 0;
+  EXPECT_EQ(plotBitmapProcessId(GetParam().fileName, processId), GetParam().isBitmap);
+  if (GetParam().isBitmap) {
+    EXPECT_EQ(processId, GetParam().processId);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, PlotBitmapName,
+    ::testing::Values(BitmapNameCase{"Plain", L"MrSIDPlot_4242_7.bmp", true, 4242},
+                      BitmapNameCase{"LargestId", L"MrSIDPlot_4294967295_1.bmp", true, 4294967295ul},
+                      BitmapNameCase{"IdTooLarge", L"MrSIDPlot_4294967296_1.bmp", false, 0},
+                      BitmapNameCase{"NoNumber", L"MrSIDPlot__1.bmp", false, 0},
+                      BitmapNameCase{"NoIndex", L"MrSIDPlot_12_.bmp", false, 0},
+                      BitmapNameCase{"OtherEnding", L"MrSIDPlot_12_1.bmp.part", false, 0},
+                      BitmapNameCase{"OtherPrefix", L"MrSIDPlots_12_1.bmp", false, 0},
+                      BitmapNameCase{"Signed", L"MrSIDPlot_-12_1.bmp", false, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Up to four threads, with decoders of their own or sharing the caller's
 // under its mutex, give the same tiles as one thread.
