@@ -52,6 +52,12 @@ void removeTemporaryPlotImages() {
   }
   dictionary.close();
   images.clear();
+  // The faded source images the tiles stood in for are the drawing's own again.
+  for (const AcDbObjectId& id : plotState().hiddenSourceImages) {
+    OpenedObject<AcDbRasterImage> source;
+    if (source.open(id, AcDb::kForWrite) == Acad::eOk) source->setShowImage(true);
+  }
+  plotState().hiddenSourceImages.clear();
 }
 
 void restoreImageFrame(AcDbDatabase* database) {
@@ -70,6 +76,7 @@ void deleteTemporaryPlotFiles() {
   for (const TemporaryPlotImage& image : images)
     if (!image.bitmapPath.empty()) DeleteFileW(image.bitmapPath.c_str());
   images.clear();
+  plotState().hiddenSourceImages.clear();  // their database is not to be touched, or is going
 }
 
 void cleanupPlotImages() {

@@ -2,6 +2,7 @@
 
 #include "arx/docman.h"
 #include "arx/layout.h"
+#include "arx/raster_image.h"
 #include "arx/raster_variables.h"
 #include "arx/symbol_tables.h"
 #include "arx/viewport.h"
@@ -130,6 +131,16 @@ void keepImageFramesOffPage(AcDbDatabase* database) {
     state.savedImageFrame = frame;
 }
 
+void hideFadedSourceImage(AcDbObjectId entityId) {
+  OpenedObject<AcDbRasterImage> source;
+  if (source.open(entityId, AcDb::kForWrite) != Acad::eOk) return;
+  // A faded image lets what lies beneath show through: its own picture
+  // beneath the faded tiles would show the image twice, faded twice.
+  if (source->fade() <= 0 || !source->isImageShown()) return;
+  source->setShowImage(false);
+  plotState().hiddenSourceImages.push_back(entityId);
+}
+
 void renderSessionsForPlot(AcApDocument& document, const std::vector<PlotRegion>& regions) {
   AcDbDatabase* database = document.database();
   // Only the plotted drawing's images: another drawing is not locked and
@@ -140,11 +151,18 @@ void renderSessionsForPlot(AcApDocument& document, const std::vector<PlotRegion>
                                  session.image->m_height};
     const std::vector<PlotRequest> requests = planPlotRequests(
         placement, regions, session.renderer->hasView(), session.renderer->lastVisiblePixels());
+    // The page's own regions, not the last view's fallback: then the tiles
+    // cover every part of the image the page shows.
+    const bool coversPage = !planPlotRequests(placement, regions, false, {}).empty();
+    std::size_t planned = 0, made = 0;
     for (const PlotRequest& request : requests) {
       const PlotSourceRect rect{request.rect.x, request.rect.y, request.rect.width, request.rect.height};
-      renderPlotRequest(*session.image, session.sourcePath, session.entityId, rect, request.magnification,
-                        session.origin, session.u, session.v);
+      planned += planPlotTiles(rect, request.magnification, placement.width, placement.height).size();
+      made += static_cast<std::size_t>(renderPlotRequest(*session.image, session.sourcePath, session.entityId, rect,
+                                                         request.magnification, session.origin, session.u,
+                                                         session.v));
     }
+    if (coversPage && planned > 0 && made == planned) hideFadedSourceImage(session.entityId);
   });
   if (hasTemporaryPlotImages()) keepImageFramesOffPage(database);
 }

@@ -29,10 +29,16 @@ void renderPlotPage(AcDbObjectId layoutId, const AcDbPlotSettings* settings) noe
 void collectPlotRegions(const AcDbLayout& layout, const AcDbPlotSettings& settings, std::vector<PlotRegion>& out);
 
 // Builds and renders the requests of every deep-zoom session of `document`'s
-// drawing for `regions`, then switches the image frames to "shown, not
+// drawing for `regions`; a faded image whose tiles cover all the page shows
+// of it is hidden for the page (hideFadedSourceImage). Then switches the image frames to "shown, not
 // plotted" while temporary images exist. The caller holds the document's
 // write lock.
 void renderSessionsForPlot(AcApDocument& document, const std::vector<PlotRegion>& regions);
+
+// Hides the raster image `entityId` for the page when it is faded and
+// shown, listing it in the plot state, whose clean-up shows it again. The
+// caller holds the drawing's write lock.
+void hideFadedSourceImage(AcDbObjectId entityId);
 
 // Sets the drawing's image frames to "shown, not plotted" when they are
 // plotted now, remembering the setting in the plot state; nothing when a

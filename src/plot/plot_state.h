@@ -32,6 +32,7 @@ struct PlotState {
   std::int32_t savedBackgroundPlot = -1;     // "BACKGROUNDPLOT" before the plug-in changed it; -1: nothing to restore
   std::int32_t savedImageFrame = -1;         // raster image-frame setting before a page changed it; -1: nothing to restore
   std::vector<TemporaryPlotImage> temporaryPlotImages;  // images attached for the current page, in attach order
+  std::vector<AcDbObjectId> hiddenSourceImages;         // faded images hidden for the page beneath their tiles
 };
 
 // The one instance, alive for the whole process.

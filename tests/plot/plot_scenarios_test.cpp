@@ -68,6 +68,33 @@ TEST_F(PlotPages, LockRefusedAtEndPageNeverReachesASavedDrawing) {
   }
 }
 
+// An image with its own brightness, contrast and fade plots once, as the
+// drawing shows it: the page equals the host's own plot of its
+// full-resolution copy. Fade lets what lies beneath show through, so the
+// host's picture beneath the tiles would show the image twice, faded twice.
+TEST_F(PlotPages, AnAdjustedImagePlotsAsTheHostPlotsIt) {
+  const std::string sid = dir.file("rings.sid");
+  sidtool("create --pattern rings --size 2000x1500 --bands 3 " + sid);
+  const std::string window = " WINDOW 500,500 1100,900 SCALE 1:1200 UNITS IN PAPER 0.5,0.3333333333333333 IN DPI 1200";
+  struct Case {
+    const char* name;
+    const char* adjust;
+  };
+  for (const Case c : {Case{"faded", "IMAGEADJUST 50 50 60"}, Case{"all three", "IMAGEADJUST 60 55 50"},
+                       Case{"not faded", "IMAGEADJUST 70 40 0"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string output =
+        host({"NEW", "DIALOG " + sid, "MRSIDIMPORT", c.adjust, "ZOOM E", "WAIT IDLE", "PAGEIMAGES ON",
+              "-PLOT " + dir.file("page.png") + window, "SAVE " + dir.file("after.dwg"), "ARX UNLOAD",
+              "-PLOT " + dir.file("host.png") + window});
+    const auto page = png(dir.file("page.png")), hostOnly = png(dir.file("host.png"));
+    ASSERT_EQ(page.width, 600) << output;
+    EXPECT_NE(output.find("MrSIDPlot_"), std::string::npos) << "the plug-in's tiles are on the page\n" << output;
+    EXPECT_LT(meanDifference(page, hostOnly), 0.5) << output;
+    expectCleanDrawing(dir.file("after.dwg"));
+  }
+}
+
 // Frames shown and plotted above the image (setting 1): the host alone plots
 // them as black lines on the image's outermost pixels; with the plug-in the
 // page has none, and the drawing keeps setting 1.
