@@ -8,12 +8,31 @@
 #include <sys/stat.h>
 
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #include <new>
 #include <optional>
 
 namespace atil_host {
 
 namespace {
+
+// Asks the kernel to back a large new copy with huge pages: a page plot's
+// bitmaps are tens of megabytes each, and faulting them in 4 KiB at a time
+// costs more than reading them. Only a hint; nothing depends on it.
+void preferLargePages(void* start, std::uint64_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const auto first = (reinterpret_cast<std::uintptr_t>(start) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(kHuge - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+  (void)start;
+  (void)bytes;
+#endif
+}
 
 // The layout a frame delivers, checked against what the host reads.
 // Thread-safety: a plain value.
@@ -97,6 +116,7 @@ LoadStatus load(const std::vector<std::wstring>& candidatePaths, HostImage& out)
 
   std::unique_ptr<std::uint8_t[]> pixels(new (std::nothrow) std::uint8_t[rowBytes * static_cast<std::uint64_t>(height)]);
   if (pixels == nullptr) return LoadStatus::kOutOfMemory;
+  preferLargePages(pixels.get(), rowBytes * static_cast<std::uint64_t>(height));
   std::unique_ptr<Atil::RowIteratorInterface> iterator = frame->rowIterator();
   if (iterator == nullptr) return LoadStatus::kNoRowIterator;
   if (iterator->rowCount() != height || iterator->columnCount() != width) return LoadStatus::kRowCountMismatch;
