@@ -219,3 +219,45 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+struct PlaneCase {
+  const char* name;
+  AcGePoint3d origin;
+  AcGeVector3d u, v;
+  double minX, minY, maxX, maxY;          // the drawing rectangle
+  double minU, minV, maxU, maxV;          // its plane rectangle
+};
+
+// A point origin + a u + b v lies at (a |u|, b |v|) on the plane, whatever
+// the angle between u and v: sheared and mirrored images map exactly.
+const PlaneCase kPlanes[] = {
+    {"Upright", {10, 20, 0}, {100, 0, 0}, {0, 50, 0}, 10, 20, 60, 45, 0, 0, 50, 25},
+    {"Mirrored", {0, 100, 0}, {100, 0, 0}, {0, -100, 0}, 0, 50, 100, 100, 0, 0, 100, 50},
+    // Columns lean: v = (50, 100). The point (50, 100) is origin + v: U 0, V |v|.
+    {"Sheared", {0, 0, 0}, {100, 0, 0}, {50, 100, 0}, 50, 100, 50, 100, 0, 111.80339887498948, 0,
+     111.80339887498948},
+};
+
+class ImagePlane : public ::testing::TestWithParam<PlaneCase> {};
+
+TEST_P(ImagePlane, MapsAlongTheImagesOwnAxes) {
+  const PlaneCase& c = GetParam();
+  const PlaneRect plane = projectOntoImagePlane(c.minX, c.minY, c.maxX, c.maxY, c.origin, c.u, c.v);
+  EXPECT_NEAR(plane.minU, c.minU, 1e-9);
+  EXPECT_NEAR(plane.minV, c.minV, 1e-9);
+  EXPECT_NEAR(plane.maxU, c.maxU, 1e-9);
+  EXPECT_NEAR(plane.maxV, c.maxV, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Projection, ImagePlane, ::testing::ValuesIn(kPlanes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImagePlaneProjection, AParallelogramWithoutAreaGivesNothing) {
+  const PlaneRect plane = projectOntoImagePlane(0, 0, 1, 1, {0, 0, 0}, {1, 1, 0}, {2, 2, 0});
+  PixelRect out{};
+  EXPECT_FALSE(computeVisiblePixelRect(plane, 0, 0, 1, 1, 10, 10, out));
+}
+
+}  // namespace
