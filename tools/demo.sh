@@ -81,8 +81,14 @@ MRSIDIMPORT
 ZOOM E
 WAIT IDLE
 SCREENSHOT $OUT/03_mosaic_extents.png
+# The window as the host draws it by itself. Deep zoom decodes so small a
+# window within milliseconds, often before a screenshot could be taken, so the
+# plug-in is unloaded for this picture: that hands the image back to the host,
+# and loading it again resumes deep zoom on the image.
+ARX UNLOAD
 ZOOM W $ZOOMWIN
 SCREENSHOT $OUT/04_mosaic_host_copy_only.png
+ARX LOAD $BUILD/lib/libveltrane.so
 WAIT IDLE
 SCREENSHOT $OUT/05_mosaic_deep_zoom.png
 IMAGEADJUST 40 75 0
@@ -123,6 +129,10 @@ echo "== veltrane-host $OUT/demo.script"
 "$PAIR" "$OUT/pair_deep_zoom.png" \
   "$OUT/04_mosaic_host_copy_only.png" "before: the host's copy, 1/4 resolution" \
   "$OUT/05_mosaic_deep_zoom.png" "after: deep zoom, full resolution"
+# The README's excerpt of it: the sports ground and the streets around it, pixels as they are.
+"$PAIR" --crop 380,160,560,380 "$OUT/pair_deep_zoom_excerpt.png" \
+  "$OUT/04_mosaic_host_copy_only.png" "before: the host's copy" \
+  "$OUT/05_mosaic_deep_zoom.png" "after: deep zoom"
 "$PAIR" "$OUT/pair_mosaic_plot.png" \
   "$OUT/08_mosaic_plot_page.png" "plot page, 1200 dpi" \
   "$OUT/05_mosaic_reference.png" "sidtool extract"
@@ -137,7 +147,7 @@ cat > "$OUT/index.md" <<INDEX
 
 | | |
 |---|---|
-| ![host copy beside deep zoom](pair_deep_zoom.png) | **Deep zoom.** A window of 2000 x 1125 metres of a 34242 x 33720-pixel mosaic of the satellite scene. Left, what the host shows on its own: its copy of the image, at 1/4 resolution because the image is more than four times the 2^28 pixels the host keeps, blurred. Right, the same window once deep zoom has decoded it: houses, streets and the sports ground sharp, the decoder's own pixels (\`sidtool extract\`: 05_mosaic_reference.png) at two screen pixels each. |
+| ![host copy beside deep zoom](pair_deep_zoom.png) | **Deep zoom.** A window of 2000 x 1125 metres of a 34242 x 33720-pixel mosaic of the satellite scene. Left, what the host shows on its own (the plug-in unloaded for this picture): its copy of the image, at 1/4 resolution because the image is more than four times the 2^28 pixels the host keeps, blurred. Right, the same window once deep zoom has decoded it: houses, streets and the sports ground sharp, the decoder's own pixels (\`sidtool extract\`: 05_mosaic_reference.png) at two screen pixels each. |
 | ![plot page beside the decoder's pixels](pair_mosaic_plot.png) | **Plotting.** The same window plotted at 1200 dpi and 1:3000, one page pixel a source pixel, from the plug-in's plot images (left), beside the same pixels as \`sidtool extract\` decodes them (right): they are equal. |
 | ![plot page of the scene beside the decoder's pixels](pair_cbers_plot.png) | **Plotting the scene itself.** A plot page of part of the original satellite image (left) beside \`sidtool extract\` of the same source pixels (right). |
 
@@ -150,14 +160,14 @@ cat > "$OUT/index.md" <<INDEX
 | 02_cbers_plot_page.png | a plot page of part of the satellite image at 1200 dpi, one page pixel a source pixel |
 | 02_cbers_reference.png | the same source pixels as \`sidtool extract\` decodes them: the page equals it |
 | 03_mosaic_extents.png | the mosaic: the scene mirrored and repeated 13 x 12 times, 34242 x 33720 pixels of 2.5 metres, placed from its georeference and zoomed to its extents |
-| 04_mosaic_host_copy_only.png | a window of it before the detail arrives: only the host's copy (1/4 of full resolution), blurred |
+| 04_mosaic_host_copy_only.png | a window of it as the host draws it by itself (the plug-in unloaded for this picture): its copy at 1/4 of full resolution, blurred |
 | 05_mosaic_deep_zoom.png | the same window once deep zoom has decoded it: sharp, two screen pixels a source pixel |
 | 05_mosaic_reference.png | the same source pixels as \`sidtool extract\` decodes them, at one pixel each, for comparison |
 | 06_mosaic_adjusted.png | the window with brightness 40 and contrast 75, applied to the detail |
 | 07_layout_viewports.png | a layout with two floating viewports onto the mosaic: the sports ground up close, with deep zoom's detail, and the whole mosaic |
 | 08_mosaic_plot_page.png | a plot page of the zoomed window at plot resolution (1200 dpi), from the plug-in's temporary plot images |
 | 09_view_file.png | a .sidv view file: a rectangle of the CBERS image at half resolution, attached through the plug-in's codec |
-| pair_*.png | the before-and-after pairs above |
+| pair_*.png | the before-and-after pairs above; pair_deep_zoom_excerpt.png is the README's picture, a part of the first at full size |
 
 The session's command line is the demo's standard output; its script is demo.script.
 INDEX
