@@ -125,6 +125,24 @@ echo
 echo "== veltrane-host $OUT/demo.script"
 "$HOST" --virtual-clock --screen 1600x900 "$OUT/demo.script"
 
+# "equal" when every band of the picture A holds the grey picture B's pixels, else "different".
+compare_pixels() {  # A.png B.png
+  local tmp verdict=equal bands b
+  tmp="$(mktemp -d)"
+  gdal_translate -q -of ENVI "$2" "$tmp/b.raw"
+  bands="$(gdalinfo "$1" | grep -c '^Band ')"
+  for ((b = 1; b <= bands; ++b)); do
+    gdal_translate -q -of ENVI -b "$b" "$1" "$tmp/a.raw"
+    cmp -s "$tmp/a.raw" "$tmp/b.raw" || verdict=different
+  done
+  rm -rf "$tmp"
+  echo "$verdict"
+}
+MOSAIC_PLOT="$(compare_pixels "$OUT/08_mosaic_plot_page.png" "$OUT/05_mosaic_reference.png")"
+CBERS_PLOT="$(compare_pixels "$OUT/02_cbers_plot_page.png" "$OUT/02_cbers_reference.png")"
+echo
+echo "== plot pages against sidtool extract: mosaic $MOSAIC_PLOT, scene $CBERS_PLOT"
+
 # Each before beside its after.
 "$PAIR" "$OUT/pair_deep_zoom.png" \
   "$OUT/04_mosaic_host_copy_only.png" "before: the host's copy, 1/4 resolution" \
@@ -148,8 +166,8 @@ cat > "$OUT/index.md" <<INDEX
 | | |
 |---|---|
 | ![host copy beside deep zoom](pair_deep_zoom.png) | **Deep zoom.** A window of 2000 x 1125 metres of a 34242 x 33720-pixel mosaic of the satellite scene. Left, what the host shows on its own (the plug-in unloaded for this picture): its copy of the image, at 1/4 resolution because the image is more than four times the 2^28 pixels the host keeps, blurred. Right, the same window once deep zoom has decoded it: houses, streets and the sports ground sharp, the decoder's own pixels (\`sidtool extract\`: 05_mosaic_reference.png) at two screen pixels each. |
-| ![plot page beside the decoder's pixels](pair_mosaic_plot.png) | **Plotting.** The same window plotted at 1200 dpi and 1:3000, one page pixel a source pixel, from the plug-in's plot images (left), beside the same pixels as \`sidtool extract\` decodes them (right): they are equal. |
-| ![plot page of the scene beside the decoder's pixels](pair_cbers_plot.png) | **Plotting the scene itself.** A plot page of part of the original satellite image (left) beside \`sidtool extract\` of the same source pixels (right). |
+| ![plot page beside the decoder's pixels](pair_mosaic_plot.png) | **Plotting.** The same window plotted at 1200 dpi and 1:3000, one page pixel a source pixel, from the plug-in's plot images (left), beside the same pixels as \`sidtool extract\` decodes them (right): compared pixel for pixel by the demo, they are $MOSAIC_PLOT. |
+| ![plot page of the scene beside the decoder's pixels](pair_cbers_plot.png) | **Plotting the scene itself.** A plot page of part of the original satellite image (left) beside \`sidtool extract\` of the same source pixels (right): $CBERS_PLOT. |
 
 ## Every picture
 
@@ -158,7 +176,7 @@ cat > "$OUT/index.md" <<INDEX
 | cbers_region_mag_1.png, _0.25, _0.0625 | \`sidtool extract\` of one 2048-pixel region of the CBERS satellite image at three magnifications |
 | 01_cbers_imported.png | MRSIDIMPORT of the georeferenced CBERS image: placed from its georeference, the whole image on screen |
 | 02_cbers_plot_page.png | a plot page of part of the satellite image at 1200 dpi, one page pixel a source pixel |
-| 02_cbers_reference.png | the same source pixels as \`sidtool extract\` decodes them: the page equals it |
+| 02_cbers_reference.png | the same source pixels as \`sidtool extract\` decodes them, to compare the page with |
 | 03_mosaic_extents.png | the mosaic: the scene mirrored and repeated 13 x 12 times, 34242 x 33720 pixels of 2.5 metres, placed from its georeference and zoomed to its extents |
 | 04_mosaic_host_copy_only.png | a window of it as the host draws it by itself (the plug-in unloaded for this picture): its copy at 1/4 of full resolution, blurred |
 | 05_mosaic_deep_zoom.png | the same window once deep zoom has decoded it: sharp, two screen pixels a source pixel |

@@ -49,7 +49,9 @@ mirror xy "$W" 0 0 "$H"  # both
   bands="$(grep -c '^Band ' <<<"$info")"
   for ((b = 1; b <= bands; ++b)); do
     type="$(sed -n "s/^Band $b .*Type=\([A-Za-z0-9]*\).*/\1/p" <<<"$info")"
+    colour="$(sed -n "s/^Band $b .*ColorInterp=\([A-Za-z]*\).*/\1/p" <<<"$info")"
     printf '  <VRTRasterBand dataType="%s" band="%d">\n' "$type" "$b"
+    [ -n "$colour" ] && printf '    <ColorInterp>%s</ColorInterp>\n' "$colour"
     for ((r = 0; r < ROWS; ++r)); do
       for ((c = 0; c < COLS; ++c)); do
         tile=n
