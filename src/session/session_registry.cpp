@@ -2,7 +2,9 @@
 
 #include "arx/database.h"
 #include "arx/docman.h"
+#include "arx/acut_printf.h"
 #include "arx/raster_image.h"
+#include "image/decoder_call.h"
 #include "image/mrsid_image.h"
 #include "os/tick_count.h"
 #include "plot/plot_detection.h"
@@ -226,6 +228,25 @@ void SessionRegistry::showHostImagesOf(AcDbDatabase* database) {
 void SessionRegistry::forwardAdjustments(AcDbObjectId entityId, int brightness, int contrast, int fade) {
   if (DeepZoomSession* session = find(entityId); session != nullptr && session->renderer)
     session->renderer->setPendingAdjustments(brightness, contrast, fade);
+}
+
+void SessionRegistry::reportDecoderFaults() {
+  if (isRefreshSuspended()) return;
+  const std::vector<DecoderFault> faults = takeDecoderFaults();
+  for (const DecoderFault& fault : faults)
+    acutPrintf(L"\nVeltrane: the decoder failed on %ls (exception 0x%08X); deep zoom is off for this image.",
+               fault.path.c_str(), static_cast<unsigned>(fault.code));
+  for (auto& [key, session] : m_sessions) {
+    if (!session.renderer) continue;
+    bool faulted = session.image->decoderFaultCode() != 0;
+    for (const DecoderFault& fault : faults) faulted = faulted || fault.path == session.sourcePath;
+    if (!faulted) continue;
+    detachAdjustReactor(session.entityId, session.reactorAttached);
+    session.renderer->hide();
+    // Joins the worker and shows the host's image again; the image stays,
+    // its reader unused, until the session goes.
+    session.renderer.reset();
+  }
 }
 
 void SessionRegistry::pollAll() {

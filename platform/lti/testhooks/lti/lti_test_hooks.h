@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace LizardTech {
@@ -17,7 +18,21 @@ void failNextOpens(int count);
 void failNextReads(int count);
 // The next `count` calls of MrSIDImageReader::create return null.
 void failNextCreates(int count);
-// Clears every pending injected failure.
+// How an injected fault leaves the library.
+enum class Fault {
+  AccessViolation,  // a processor fault: a write through a null pointer
+  RaisedException,  // RaiseException with a chosen code
+};
+// The next `count` calls of initialize on `file` (any reader) fault inside
+// the library, as a damaged or hostile file might make it. The file is known
+// by its identity on disk, whatever path names it; false when it does not exist.
+bool faultNextOpens(const std::wstring& file, int count, Fault kind, std::uint32_t code = 0);
+// The next `count` reads of readers opened on `file` fault inside the library.
+bool faultNextDecodes(const std::wstring& file, int count, Fault kind, std::uint32_t code = 0);
+// Faults delivered since the process started.
+int faultsDelivered();
+
+// Clears every pending injected failure and fault.
 void resetFailures();
 
 // Tiles this reader has decoded since it was initialised, by pyramid level
