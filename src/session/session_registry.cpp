@@ -14,6 +14,7 @@
 #include "session/view_geometry.h"
 #include "tiles/deep_zoom_renderer.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -233,13 +234,18 @@ void SessionRegistry::forwardAdjustments(AcDbObjectId entityId, int brightness, 
 void SessionRegistry::reportDecoderFaults() {
   if (isRefreshSuspended()) return;
   const std::vector<DecoderFault> faults = takeDecoderFaults();
-  for (const DecoderFault& fault : faults)
+  // One line a file: the readers of a plot's threads may all have faulted on it.
+  std::vector<std::wstring> named;
+  for (const DecoderFault& fault : faults) {
+    if (std::find(named.begin(), named.end(), fault.path) != named.end()) continue;
+    named.push_back(fault.path);
     acutPrintf(L"\nVeltrane: the decoder failed on %ls (exception 0x%08X); deep zoom is off for this image.",
                fault.path.c_str(), static_cast<unsigned>(fault.code));
+  }
   for (auto& [key, session] : m_sessions) {
     if (!session.renderer) continue;
     bool faulted = session.image->decoderFaultCode() != 0;
-    for (const DecoderFault& fault : faults) faulted = faulted || fault.path == session.sourcePath;
+    for (const std::wstring& path : named) faulted = faulted || path == session.sourcePath;
     if (!faulted) continue;
     detachAdjustReactor(session.entityId, session.reactorAttached);
     session.renderer->hide();

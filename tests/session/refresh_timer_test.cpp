@@ -358,8 +358,11 @@ TEST_P(DeepZoomFault, AStormWithOneDecodeInFiftyFaultingEndsAtRestWithNoLockHeld
     ASSERT_NE(session, nullptr) << i;
     EXPECT_TRUE(session->image->m_mutex.try_lock()) << i;
     session->image->m_mutex.unlock();
-    if (session->renderer) EXPECT_FALSE(session->renderer->isAwaitingTile()) << i;
-    else EXPECT_TRUE(hostImageShown(ids[i])) << i;
+    if (session->renderer) {
+      EXPECT_FALSE(session->renderer->isAwaitingTile()) << i;
+    } else {
+      EXPECT_TRUE(hostImageShown(ids[i])) << i;
+    }
   }
   EXPECT_TRUE(renderer().tileDrawable().isShown());
   EXPECT_EQ(renderer().regionKey().mag, 1.0);

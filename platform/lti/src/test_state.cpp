@@ -130,3 +130,11 @@ std::vector<std::uint64_t> decodedTilesByLevel(const LizardTech::MrSIDImageReade
 int liveReaders() { return lti_impl::g_liveReaders.load(); }
 
 }  // namespace lti_test
+
+int lti_test_fault_next(int atOpen, const wchar_t* file, int count, int processorFault, std::uint32_t code) {
+  if (file == nullptr) return 0;
+  const lti_test::Fault kind = processorFault != 0 ? lti_test::Fault::AccessViolation : lti_test::Fault::RaisedException;
+  const bool armed = atOpen != 0 ? lti_test::faultNextOpens(file, count, kind, code)
+                                 : lti_test::faultNextDecodes(file, count, kind, code);
+  return armed ? 1 : 0;
+}

@@ -43,3 +43,10 @@ std::vector<std::uint64_t> decodedTilesByLevel(const LizardTech::MrSIDImageReade
 int liveReaders();
 
 }  // namespace lti_test
+
+// The fault hooks by a C name, for a program that finds the library at run
+// time (the simulated host, for scripts): `atOpen` chooses faultNextOpens or
+// faultNextDecodes, `processorFault` the access violation over `code`.
+// Returns 1 when armed, 0 when the file does not exist.
+extern "C" int lti_test_fault_next(int atOpen, const wchar_t* file, int count, int processorFault,
+                                   std::uint32_t code);
