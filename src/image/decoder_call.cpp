@@ -5,13 +5,24 @@
 
 #include <mutex>
 
+// Builds with AddressSanitizer check for leaks at exit; an abandoned reader
+// is kept on purpose, so the checker is told (its interface comes with the
+// compiler; other builds have nothing to tell).
+#if defined(__SANITIZE_ADDRESS__)
+#define VELTRANE_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELTRANE_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef VELTRANE_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
-std::mutex g_faultsMutex;                  // guards the two below
-std::vector<DecoderFault> g_faults;        // not yet reported
-// Never freed, so that the readers stay reachable (and leak checkers quiet)
-// when static storage is torn down at exit.
-std::vector<LizardTech::MrSIDImageReader*>* g_abandoned = nullptr;
+std::mutex g_faultsMutex;             // guards the one below
+std::vector<DecoderFault> g_faults;   // not yet reported
 
 // Codes of the library's delay-load helper: the library could not be bound.
 bool isBindFailure(DWORD code) { return (code & 0x0FFF0000u) == (FACILITY_VISUALCPP << 16); }
@@ -41,12 +52,10 @@ std::vector<DecoderFault> takeDecoderFaults() {
 }
 
 void abandonReader(LizardTech::MrSIDImageReader* reader) noexcept {
-  if (reader == nullptr) return;
-  std::lock_guard lock(g_faultsMutex);
-  try {
-    if (g_abandoned == nullptr) g_abandoned = new std::vector<LizardTech::MrSIDImageReader*>;
-    g_abandoned->push_back(reader);
-  } catch (...) {
-    // Unrecorded, but unreleased all the same.
-  }
+  // Nothing else: the pointer is dropped, the reader never released.
+#ifdef VELTRANE_LEAK_CHECKER
+  if (reader != nullptr) __lsan_ignore_object(reader);
+#else
+  (void)reader;
+#endif
 }

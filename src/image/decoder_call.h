@@ -45,7 +45,8 @@ struct DecoderFault {
 // The faults since the last call, oldest first.
 std::vector<DecoderFault> takeDecoderFaults();
 
-// Keeps a faulted reader out of every use, unreleased, for the rest of the process.
+// Drops a faulted reader without releasing it: it stays in memory, unused,
+// for the rest of the process.
 void abandonReader(LizardTech::MrSIDImageReader* reader) noexcept;
 
 // Settles a guarded call's outcome: records a fault on the image, re-raises a

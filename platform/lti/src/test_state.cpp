@@ -9,7 +9,10 @@
 
 #include "os/structured_exception.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <mutex>
@@ -34,8 +37,13 @@ struct PendingFaults {
 std::mutex g_faultMutex;                   // guards the two below
 PendingFaults g_openFaults, g_decodeFaults;
 
-// Kept out of the optimiser's sight, so that the write below really faults.
-int* volatile g_nowhere = nullptr;
+// A page no access is allowed to: a write there is a real processor fault
+// (an access violation), as a wild pointer in a decoder gives, and one that
+// sanitizers let happen rather than report first.
+volatile int* inaccessiblePage() {
+  static void* const page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return page != MAP_FAILED ? static_cast<volatile int*>(page) : nullptr;
+}
 
 bool take(std::atomic<int>& pending) {
   int n = pending.load();
@@ -82,7 +90,8 @@ void deliver(PendingFaults& faults, const FileIdentity& file) {
   }
   ++g_faultsDelivered;
   if (kind == lti_test::Fault::RaisedException) RaiseException(code, 0, 0, nullptr);
-  *g_nowhere = 1;
+  if (volatile int* page = inaccessiblePage(); page != nullptr) *page = 1;
+  ::raise(SIGSEGV);  // no page to fault on: the same signal, raised
 }
 
 }  // namespace

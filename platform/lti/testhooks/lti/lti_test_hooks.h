@@ -20,7 +20,7 @@ void failNextReads(int count);
 void failNextCreates(int count);
 // How an injected fault leaves the library.
 enum class Fault {
-  AccessViolation,  // a processor fault: a write through a null pointer
+  AccessViolation,  // a processor fault: a write to a page no access is allowed to
   RaisedException,  // RaiseException with a chosen code
 };
 // The next `count` calls of initialize on `file` (any reader) fault inside
