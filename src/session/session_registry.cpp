@@ -1,8 +1,8 @@
 #include "session/session_registry.h"
 
+#include "arx/acut_printf.h"
 #include "arx/database.h"
 #include "arx/docman.h"
-#include "arx/acut_printf.h"
 #include "arx/raster_image.h"
 #include "image/decoder_call.h"
 #include "image/mrsid_image.h"
