@@ -18,6 +18,7 @@ Shell::Shell() {
   addImageCommands(m_commands);
   addVariableCommands(m_commands, m_directives);
   addOutputCommands(m_commands, m_directives);
+  addDecoderFaultCommands(m_directives);
 }
 
 void Shell::say(const std::wstring& text) { acutPrintf(L"\n%s", text.c_str()); }

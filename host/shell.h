@@ -75,5 +75,6 @@ void addOutputCommands(std::map<std::wstring, void (*)(const Invocation&)>& comm
                        std::map<std::wstring, void (*)(const Invocation&)>& directives);
 void addVariableCommands(std::map<std::wstring, void (*)(const Invocation&)>& commands,
                          std::map<std::wstring, void (*)(const Invocation&)>& directives);
+void addDecoderFaultCommands(std::map<std::wstring, void (*)(const Invocation&)>& directives);
 
 }  // namespace host

@@ -1,7 +1,10 @@
 // MrSIDImage::readRegion against a direct decoder read of the same scene, on a
-// stored 16384 x 16384 RGB image, at magnifications 1, 1/4 and 1/32.
+// stored 16384 x 16384 RGB image, at magnifications 1, 1/4 and 1/32, and a
+// small 64 x 64 read at 1. The direct read under the structured-exception
+// guard, against the same read bare, gives what the guard costs a call.
 #include "image/mrsid_image.h"
 #include "lti/lti_dsdk.h"
+#include "os/seh_guard.h"
 #include "ratio_main.h"
 #include "bench_image.h"
 
@@ -28,6 +31,7 @@ Request request(int64_t which) {
   switch (which) {
     case 0: return {6000, 6000, 1024, 1.0};
     case 1: return {4096, 4096, 4096, 0.25};
+    case 3: return {6000, 6000, 64, 1.0};
     default: return {0, 0, kSize, 1.0 / 32};
   }
 }
@@ -46,7 +50,8 @@ void BM_ReadRegion(benchmark::State& state) {
   delete[] buffer;
 }
 
-void BM_DirectRead(benchmark::State& state) {
+// The decoder's own read, bare or (guarded) under the structured-exception guard.
+void directRead(benchmark::State& state, bool guarded) {
   MrSIDImage& image = benchImage();
   const Request r = request(state.range(0));
   const auto side = static_cast<std::uint32_t>(std::lround(r.size * r.mag));
@@ -56,13 +61,23 @@ void BM_DirectRead(benchmark::State& state) {
   for (auto _ : state) {
     LizardTech::LTIScene scene(r.col * r.mag, r.row * r.mag, side, side, r.mag);
     LizardTech::LTISceneBuffer buffer(image.m_reader->getPixelProps(), side, side, pointers.data(), nullptr);
-    if (image.m_reader->read(scene, buffer) != 0) state.SkipWithError("read failed");
+    LizardTech::LT_STATUS status = 0;
+    const auto read = [&] { status = image.m_reader->read(scene, buffer); };
+    if (guarded) {
+      if (os::guardedCall(read) != 0) state.SkipWithError("read faulted");
+    } else {
+      read();
+    }
+    if (status != 0) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(pointers.data());
   }
 }
+void BM_DirectRead(benchmark::State& state) { directRead(state, false); }
+void BM_GuardedRead(benchmark::State& state) { directRead(state, true); }
 
 BENCHMARK(BM_ReadRegion)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DirectRead)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DirectRead)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GuardedRead)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -70,5 +85,7 @@ int main(int argc, char** argv) {
   return benchsupport::runWithRatios(argc, argv,
                                      {{"BM_ReadRegion/0", "BM_DirectRead/0"},
                                       {"BM_ReadRegion/1", "BM_DirectRead/1"},
-                                      {"BM_ReadRegion/2", "BM_DirectRead/2"}});
+                                      {"BM_ReadRegion/2", "BM_DirectRead/2"},
+                                      {"BM_GuardedRead/0", "BM_DirectRead/0"},
+                                      {"BM_GuardedRead/3", "BM_DirectRead/3"}});
 }

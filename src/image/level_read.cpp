@@ -51,7 +51,7 @@ LevelPixels readRegionAtLevel(MrSIDImage& image, std::int64_t col, std::int64_t 
 
   // The finest level at or below m that the decoder keeps; coarser ones are
   // made here by area averaging.
-  const double minMag = std::clamp(image.m_reader->getMinMagnification(), std::ldexp(1.0, -kDeepestExponent), 1.0);
+  const double minMag = std::clamp(image.m_minMagnification, std::ldexp(1.0, -kDeepestExponent), 1.0);
   int minExp = 0;
   const double fraction = std::frexp(minMag, &minExp);  // minMag = fraction 2^minExp
   const int coarsestK = fraction == 0.5 ? 1 - minExp : -minExp;

@@ -1,6 +1,7 @@
 // Opening and closing a .sid file: metadata, georeference and dynamic range.
 #include "image/mrsid_image.h"
 
+#include "image/decoder_call.h"
 #include "image/file_path.h"
 #include "image/neutral_placement.h"
 
@@ -31,27 +32,59 @@ MrSIDImage::~MrSIDImage() { close(); }
 
 bool MrSIDImage::open(const std::wstring& path) {
   close();
+  m_path = path;
 
-  m_reader.reset(MrSIDImageReader::create());
+  // A fault leaves the image closed, its reader abandoned.
+  const auto faulted = [this] {
+    close();
+    return std::runtime_error("Failed to open MrSID file: the decoder faulted");
+  };
+  MrSIDImageReader* created = nullptr;
+  if (!callDecoder(*this, [&] { created = MrSIDImageReader::create(); })) throw faulted();
+  m_reader.reset(created);
   if (!m_reader) throw std::runtime_error("Failed to create MrSIDImageReader");
 
   {
     const std::wstring name = platformPath(path);
     const LTFileSpec spec(name.c_str());
-    const LT_STATUS status = m_reader->initialize(spec, false, 1, 3);
+    LT_STATUS status = LT_STS_Success;
+    if (!callDecoder(*this, [&] { status = m_reader->initialize(spec, false, 1, 3); })) throw faulted();
     if (status != LT_STS_Success) {
       m_reader.reset();
       throw std::runtime_error("Failed to open MrSID file: status=" + std::to_string(status));
     }
   }
 
+  // The properties, copied out of the library under the guard.
+  struct Properties {
+    int width = 0, height = 0, bands = 0, dataType = 0;
+    lt_uint32 bytesPerSample = 0;
+    double minMagnification = 1.0;
+    LTIGeoCoord geo;
+    LTIPixel lo, hi;
+  } p;
   MrSIDImageReader& reader = *m_reader;
-  m_width = reader.getWidth();
-  m_height = reader.getHeight();
-  m_numBands = reader.getNumBands();
-  m_bitsPerSample = static_cast<int32_t>(LTIUtils::getNumBytes(reader.getDataType()) * 8);
+  const bool read = callDecoder(*this, [&] {
+    p.width = reader.getWidth();
+    p.height = reader.getHeight();
+    p.bands = reader.getNumBands();
+    p.dataType = reader.getDataType();
+    p.bytesPerSample = LTIUtils::getNumBytes(reader.getDataType());
+    p.minMagnification = reader.getMinMagnification();
+    p.geo = reader.getGeoCoord();
+    p.lo = reader.getMinDynamicRange();
+    p.hi = reader.getMaxDynamicRange();
+  });
+  if (!read) throw faulted();
 
-  const LTIGeoCoord& geo = reader.getGeoCoord();
+  m_width = p.width;
+  m_height = p.height;
+  m_numBands = p.bands;
+  m_bitsPerSample = static_cast<int32_t>(p.bytesPerSample * 8);
+  m_dataType = p.dataType;
+  m_minMagnification = p.minMagnification;
+
+  const LTIGeoCoord& geo = p.geo;
   if (!isNeutralPlacement(geo, m_height)) {
     m_georeferenced = true;
     m_originX = geo.getX();
@@ -70,8 +103,8 @@ bool MrSIDImage::open(const std::wstring& path) {
   }
 
   // One bad band discards the whole range: the conversions then use the unscaled rules.
-  const LTIPixel& lo = reader.getMinDynamicRange();
-  const LTIPixel& hi = reader.getMaxDynamicRange();
+  const LTIPixel& lo = p.lo;
+  const LTIPixel& hi = p.hi;
   if (lo.getNumBands() >= m_numBands && hi.getNumBands() >= m_numBands) {
     for (int32_t band = 0; band < m_numBands; ++band) {
       const double min = lo.getSample(static_cast<lt_uint16>(band)).getValueAsDouble();
@@ -89,7 +122,11 @@ bool MrSIDImage::open(const std::wstring& path) {
 }
 
 void MrSIDImage::close() {
+  // A faulted reader's state is unknown: releasing it could fault again or
+  // wait forever on a lock the fault left held.
+  if (m_decoderFault.load() != 0) abandonReader(m_reader.release());
   m_reader.reset();
+  m_decoderFault.store(0);
   m_width = 0;
   m_height = 0;
   m_numBands = 0;
@@ -98,4 +135,6 @@ void MrSIDImage::close() {
   m_wkt.clear();
   m_bandMin.clear();
   m_bandMax.clear();
+  m_dataType = 0;
+  m_minMagnification = 1.0;
 }

@@ -5,10 +5,15 @@
 // at a magnification into an RGBA buffer (4 bytes a pixel, R G B A, rows top
 // down, no padding, allocated with array-new and owned by the receiver).
 //
+// Every call into the decoder goes through callDecoder (decoder_call.h): a
+// fault inside the library fails the open or read it happens in, and the
+// image's reader is never entered again (decoderFaultCode).
+//
 // Thread safety: an image is opened, read and closed by one thread at a time;
 // threads that share one hold m_mutex for the whole of each read.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -39,9 +44,12 @@ class MrSIDImage {
   // Opens `path`, closing any file opened before. Returns true; every failure
   // is thrown as std::runtime_error with a message, leaving the image closed.
   bool open(const std::wstring& path);
-  // Releases the reader and clears the metadata; harmless when closed.
+  // Releases the reader (abandons it after a fault) and clears the
+  // metadata; harmless when closed.
   void close();
   bool isOpen() const { return m_reader != nullptr; }
+  // The code of the fault that shut this image's reader, or 0. Reads then fail.
+  std::uint32_t decoderFaultCode() const noexcept { return m_decoderFault.load(); }
 
   // Decodes a full-resolution source rectangle at a power-of-two
   // magnification from 1 down to 1/32 (mag <= 0: the largest at which the
@@ -78,6 +86,10 @@ class MrSIDImage {
   std::string m_wkt;                   // coordinate-system WKT (georeferenced files only)
   std::vector<double> m_bandMin;       // per-band dynamic-range minimum, or empty
   std::vector<double> m_bandMax;       // per-band dynamic-range maximum, or empty
+  int m_dataType = 0;                  // the decoder's sample type code
+  double m_minMagnification = 1.0;     // magnification of the coarsest level the file keeps
+  std::wstring m_path;                 // the file opened, or being opened
+  std::atomic<std::uint32_t> m_decoderFault{0};  // the fault that shut the reader, or 0
 };
 
 // Converts decoded band planes to RGBA. bandMin and bandMax are null when the

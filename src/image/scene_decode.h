@@ -10,6 +10,7 @@ class LTIScene;
 }
 
 // Decodes `scene` (cols x rows pixels) of the open `image` and converts it
-// into `rgba` (cols x rows x 4 bytes). False on any failure, silently.
-bool decodeScene(const MrSIDImage& image, const LizardTech::LTIScene& scene, std::int32_t cols, std::int32_t rows,
+// into `rgba` (cols x rows x 4 bytes). False on any failure, a fault inside
+// the decoder included, silently.
+bool decodeScene(MrSIDImage& image, const LizardTech::LTIScene& scene, std::int32_t cols, std::int32_t rows,
                  std::uint8_t* rgba);

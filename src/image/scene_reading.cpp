@@ -7,6 +7,7 @@
 // allocates, and with a pair it frees the old buffer and hands the new one
 // over to the pair. A failure after that point frees the result unless the
 // pair holds it, so the caller's buffer always stays valid.
+#include "image/decoder_call.h"
 #include "image/mrsid_image.h"
 #include "image/scene_decode.h"
 
@@ -75,7 +76,7 @@ class BandPlanes {
 };
 
 // Buffer, decode and conversion shared by the reads after their own checks.
-std::uint8_t* decodeToResult(const MrSIDImage& image, const LTIScene& scene, int32_t cols, int32_t rows,
+std::uint8_t* decodeToResult(MrSIDImage& image, const LTIScene& scene, int32_t cols, int32_t rows,
                              std::uint64_t bytes, std::uint8_t** reuseBuffer, std::uint64_t* reuseCapacity) {
   std::uint8_t* result = obtainResult(bytes, reuseBuffer, reuseCapacity);
   if (result == nullptr) return nullptr;
@@ -95,7 +96,8 @@ double snapMagnification(double mag) {
 
 }  // namespace
 
-bool decodeScene(const MrSIDImage& image, const LTIScene& scene, int32_t cols, int32_t rows, std::uint8_t* rgba) {
+bool decodeScene(MrSIDImage& image, const LTIScene& scene, int32_t cols, int32_t rows, std::uint8_t* rgba) {
+  if (decoderFaulted(image)) return false;
   MrSIDImageReader& reader = *image.m_reader;
   const int32_t bytesPerSample = image.m_bitsPerSample / 8;
   const std::uint64_t planeBytes =
@@ -105,15 +107,17 @@ bool decodeScene(const MrSIDImage& image, const LTIScene& scene, int32_t cols, i
   BandPlanes planes;
   if (!planes.allocate(image.m_numBands, planeBytes)) return false;
 
-  LTISceneBuffer buffer(reader.getPixelProps(), static_cast<lt_uint32>(cols), static_cast<lt_uint32>(rows),
-                        planes.pointers(), nullptr);
-  if (reader.read(scene, buffer) != LT_STS_Success) return false;
+  LTIPixel pixel;
+  if (!callDecoder(image, [&] { pixel = reader.getPixelProps(); })) return false;
+  LTISceneBuffer buffer(pixel, static_cast<lt_uint32>(cols), static_cast<lt_uint32>(rows), planes.pointers(), nullptr);
+  LT_STATUS status = LT_STS_Success;
+  if (!callDecoder(image, [&] { status = reader.read(scene, buffer); })) return false;
+  if (status != LT_STS_Success) return false;
 
   const bool ranged = !image.m_bandMin.empty() && !image.m_bandMax.empty();
   bandsToRgba(planes.planes(), static_cast<std::uint16_t>(image.m_numBands), static_cast<std::uint8_t>(bytesPerSample),
-              static_cast<std::uint32_t>(cols), static_cast<std::uint32_t>(rows), rgba,
-              static_cast<int>(reader.getDataType()), ranged ? image.m_bandMin.data() : nullptr,
-              ranged ? image.m_bandMax.data() : nullptr);
+              static_cast<std::uint32_t>(cols), static_cast<std::uint32_t>(rows), rgba, image.m_dataType,
+              ranged ? image.m_bandMin.data() : nullptr, ranged ? image.m_bandMax.data() : nullptr);
   return true;
 }
 

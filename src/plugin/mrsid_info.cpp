@@ -40,12 +40,12 @@ void describe(const std::wstring& path) {
     acutPrintf(L"\nMrSID Info: cannot open %ls: %hs", path.c_str(), error.what());
     return;
   }
-  const LizardTech::MrSIDImageReader& reader = *image.m_reader;
   acutPrintf(L"\nMrSID Info: %ls", path.c_str());
   acutPrintf(L"\nMrSID Info: Size: %d x %d pixels", image.m_width, image.m_height);
-  acutPrintf(L"\nMrSID Info: Bands: %d, samples: %hs", image.m_numBands, sampleTypeName(reader.getDataType()));
+  acutPrintf(L"\nMrSID Info: Bands: %d, samples: %hs", image.m_numBands,
+             sampleTypeName(static_cast<LizardTech::LTIDataType>(image.m_dataType)));
   // Levels halve down to the coarsest the file keeps.
-  const double minMag = reader.getMinMagnification();
+  const double minMag = image.m_minMagnification;
   const int levels = minMag > 0 && minMag <= 1 ? static_cast<int>(std::lround(std::log2(1 / minMag))) + 1 : 1;
   acutPrintf(L"\nMrSID Info: Magnification levels: %d, the coarsest 1/%d", levels, 1 << (levels - 1));
   if (image.m_georeferenced) {

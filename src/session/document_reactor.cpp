@@ -31,7 +31,9 @@ void MrSIDDocReactor::documentBecameCurrent(AcApDocument* document) {
                  static_cast<unsigned long>(code));
   }
   // Another drawing is on screen: its images get detail, the others' go.
+  // A file the decoder faulted on while the restore opened it is named now.
   try {
+    SessionRegistry::instance().reportDecoderFaults();
     requestViewRefresh();
   } catch (...) {
   }

@@ -111,6 +111,7 @@ void runRefreshTimer() {
   AcApDocument* const document = manager->curDocument();
   if (document == nullptr) return;
   SessionRegistry& registry = SessionRegistry::instance();
+  registry.reportDecoderFaults();
 
   int commandActive = 0;
   const bool activeRead = readIntegerVariable(L"CMDACTIVE", commandActive);
@@ -143,6 +144,7 @@ void runRefreshTimer() {
 
 void refreshAfterCommand() {
   SessionRegistry& registry = SessionRegistry::instance();
+  registry.reportDecoderFaults();
   if (viewChangeCount.exchange(0) > 0) {
     registry.refreshAll();
     registry.pollAll();

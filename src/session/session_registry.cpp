@@ -1,8 +1,10 @@
 #include "session/session_registry.h"
 
+#include "arx/acut_printf.h"
 #include "arx/database.h"
 #include "arx/docman.h"
 #include "arx/raster_image.h"
+#include "image/decoder_call.h"
 #include "image/mrsid_image.h"
 #include "os/tick_count.h"
 #include "plot/plot_detection.h"
@@ -12,6 +14,7 @@
 #include "session/view_geometry.h"
 #include "tiles/deep_zoom_renderer.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -214,6 +217,30 @@ void SessionRegistry::showHostImagesOf(AcDbDatabase* database) {
 void SessionRegistry::forwardAdjustments(AcDbObjectId entityId, int brightness, int contrast, int fade) {
   if (DeepZoomSession* session = find(entityId); session != nullptr && session->renderer)
     session->renderer->setPendingAdjustments(brightness, contrast, fade);
+}
+
+void SessionRegistry::reportDecoderFaults() {
+  if (isRefreshSuspended()) return;
+  const std::vector<DecoderFault> faults = takeDecoderFaults();
+  // One line a file: the readers of a plot's threads may all have faulted on it.
+  std::vector<std::wstring> named;
+  for (const DecoderFault& fault : faults) {
+    if (std::find(named.begin(), named.end(), fault.path) != named.end()) continue;
+    named.push_back(fault.path);
+    acutPrintf(L"\nVeltrane: the decoder failed on %ls (exception 0x%08X); deep zoom is off for this image.",
+               fault.path.c_str(), static_cast<unsigned>(fault.code));
+  }
+  for (auto& [key, session] : m_sessions) {
+    if (!session.renderer) continue;
+    bool faulted = session.image->decoderFaultCode() != 0;
+    for (const std::wstring& path : named) faulted = faulted || path == session.sourcePath;
+    if (!faulted) continue;
+    detachAdjustReactor(session.entityId, session.reactorAttached);
+    session.renderer->hide();
+    // Joins the worker and shows the host's image again; the image stays,
+    // its reader unused, until the session goes.
+    session.renderer.reset();
+  }
 }
 
 void SessionRegistry::pollAll() {

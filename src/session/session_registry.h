@@ -28,7 +28,8 @@ struct DeepZoomSession {
 
   AcDbObjectId entityId;                        // the raster image entity drawn for
   std::unique_ptr<MrSIDImage> image;            // open on sourcePath
-  std::unique_ptr<DeepZoomRenderer> renderer;   // built on image; null only while built or torn down
+  std::unique_ptr<DeepZoomRenderer> renderer;   // built on image; null while built or torn down, and for
+                                                // good once the decoder faulted on the file (deep zoom off)
   std::wstring sourcePath;                      // the .sid file, as registered
   bool reactorAttached = false;                 // the adjust reactor is on the entity
   AcGePoint3d origin;                           // the image's lower-left corner in drawing units
@@ -79,6 +80,11 @@ class SessionRegistry {
   // the wish to hide them (a save or a plot must not store them hidden).
   void showHostImagesOf(AcDbDatabase* database);
   void forwardAdjustments(AcDbObjectId entityId, int brightness, int contrast, int fade);
+
+  // Main thread: prints each decoder fault not yet reported, once, and turns
+  // deep zoom off for the sessions of the faulted file and of every image
+  // whose reader faulted; their host images show again. Waits while a plot runs.
+  void reportDecoderFaults();
 
   void pollAll();
   void refreshAdjustmentsAll();

@@ -31,6 +31,11 @@ void MrSIDViewportReactor::commandEnded(const ACHAR* commandName) {
 }
 
 void MrSIDViewportReactor::endAbandonedCommand(const ACHAR* commandName) {
+  // A command that failed because the decoder faulted (an attach) names the file now.
+  try {
+    SessionRegistry::instance().reportDecoderFaults();
+  } catch (...) {
+  }
   if (commandName == nullptr || plotCommandBit(commandName) == 0) return;
   try {
     onPlotCommandCancelled(commandName);

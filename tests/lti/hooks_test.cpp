@@ -1,6 +1,7 @@
 // The decoder's test hooks: injected failures of create, open and read, and
 // the count of live readers.
 #include "lti_test_support.h"
+#include "os/seh_guard.h"
 #include "sidformat/sid_status.h"
 
 namespace ltitest {
@@ -66,6 +67,69 @@ TEST_F(Hooks, LiveReadersCountCreatedAndNotReleased) {
   EXPECT_EQ(lti_test::liveReaders(), before);
   EXPECT_TRUE(lti_test::decodedTilesByLevel(nullptr).empty());
 }
+
+// Injected faults: where they strike, how they leave the library, and that
+// they strike only the chosen file, as many times as asked.
+struct FaultCase {
+  const char* name;
+  bool atOpen;
+  lti_test::Fault kind;
+  std::uint32_t code;      // asked for
+  std::uint32_t reported;  // what the guard reports
+};
+
+class InjectedFaults : public Hooks, public ::testing::WithParamInterface<FaultCase> {
+ protected:
+  void SetUp() override {
+    Hooks::SetUp();
+    writeRaster(dir.file("b.sid"), sampleRaster(20, 10, 1, LizardTech::LTI_DATATYPE_UINT8),
+                LizardTech::LTI_DATATYPE_UINT8);
+  }
+  // The guard's code for one open (and, for decode faults, one read) of `file`.
+  DWORD strike(const std::string& file) {
+    ReaderPtr reader(LizardTech::MrSIDImageReader::create());
+    const LizardTech::LTFileSpec spec(wide(file).c_str());
+    if (GetParam().atOpen) return os::guardedCall([&] { reader->initialize(spec, false, 1, 3); });
+    if (reader->initialize(spec, false, 1, 3) != 0) return 1;
+    const LizardTech::LTIScene scene(0, 0, 20, 10, 1.0);
+    std::vector<std::uint8_t> plane(200);
+    void* planes[] = {plane.data()};
+    LizardTech::LTISceneBuffer buffer(reader->getPixelProps(), 20, 10, planes, nullptr);
+    return os::guardedCall([&] { reader->read(scene, buffer); });
+  }
+  bool arm(const std::string& file, int count) {
+    const FaultCase& c = GetParam();
+    return c.atOpen ? lti_test::faultNextOpens(wide(file), count, c.kind, c.code)
+                    : lti_test::faultNextDecodes(wide(file), count, c.kind, c.code);
+  }
+};
+
+TEST_P(InjectedFaults, StrikeTheChosenFileTheNumberOfTimesAsked) {
+  const int delivered = lti_test::faultsDelivered();
+  ASSERT_TRUE(arm(dir.file("a.sid"), 2));
+  EXPECT_EQ(strike(dir.file("b.sid")), 0u);  // another file
+  EXPECT_EQ(strike(dir.file("a.sid")), GetParam().reported);
+  // The same file by another path is the same file.
+  EXPECT_EQ(strike(dir.path().string() + "/./a.sid"), GetParam().reported);
+  EXPECT_EQ(strike(dir.file("a.sid")), 0u);
+  EXPECT_EQ(lti_test::faultsDelivered(), delivered + 2);
+}
+
+TEST_P(InjectedFaults, ResetClearsThemAndAMissingFileCannotBeChosen) {
+  EXPECT_FALSE(arm(dir.file("missing.sid"), 1));
+  ASSERT_TRUE(arm(dir.file("a.sid"), 1));
+  lti_test::resetFailures();
+  EXPECT_EQ(strike(dir.file("a.sid")), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, InjectedFaults,
+    ::testing::Values(
+        FaultCase{"ProcessorFaultAtOpen", true, lti_test::Fault::AccessViolation, 0, EXCEPTION_ACCESS_VIOLATION},
+        FaultCase{"RaisedAtOpen", true, lti_test::Fault::RaisedException, 0xE0441234, 0xE0441234},
+        FaultCase{"ProcessorFaultAtDecode", false, lti_test::Fault::AccessViolation, 0, EXCEPTION_ACCESS_VIOLATION},
+        FaultCase{"RaisedAtDecode", false, lti_test::Fault::RaisedException, 0xC0000094, 0xC0000094}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ltitest

@@ -5,6 +5,7 @@
 // one definition that both entities use.
 #include "arx/dictionary.h"
 #include "arx/raster_image_def.h"
+#include "lti/lti_test_hooks.h"
 #include "os/dialog_answers.h"
 #include "os/open_file_dialog.h"
 #include "plugin_host.h"
@@ -66,5 +67,72 @@ TEST_F(ImportCommand, TheSameFileTwiceLeavesOneDefinitionThatBothImagesUseAndLin
     image->close();
   }
 }
+
+// A fault inside the decoder while a command opens the file fails that
+// command's open as an unreadable file does, names the file once, and the
+// same command runs again as usual.
+struct CommandFault {
+  const char* name;
+  const wchar_t* command;
+  lti_test::Fault kind;
+  std::uint32_t code;
+  std::vector<std::wstring> failure;  // what the command prints; the file's path follows "%ls"
+  const wchar_t* reported;
+};
+
+class CommandDecoderFault : public testsupport::PluginHost, public ::testing::WithParamInterface<CommandFault> {
+ protected:
+  void TearDown() override {
+    lti_test::resetFailures();
+    PluginHost::TearDown();
+  }
+  void runOn(const std::wstring& path) {
+    os_host::queueDialogAnswer(path);
+    run(GetParam().command);
+  }
+  testsupport::TempDir dir;
+};
+
+TEST_P(CommandDecoderFault, FailsTheOpenNamesTheFileOnceAndTheNextRunWorks) {
+  AcApDocument* document = newDrawing();
+  const std::wstring sid = testsupport::writePatternSid(dir, "city.sid", 40, 30, 3);
+  takeLines();
+  ASSERT_TRUE(lti_test::faultNextOpens(sid, 1, GetParam().kind, GetParam().code));
+  runOn(sid);
+  std::vector<std::wstring> expected;
+  for (std::wstring line : GetParam().failure) {
+    if (const auto at = line.find(L"%ls"); at != std::wstring::npos) line.replace(at, 3, sid);
+    expected.push_back(line);
+  }
+  expected.push_back(L"Veltrane: the decoder failed on " + sid + L" (exception 0x" + GetParam().reported +
+                     L"); deep zoom is off for this image.");
+  EXPECT_EQ(takeLines(), expected);
+  EXPECT_TRUE(modelSpaceImages(document->database()).empty());
+  EXPECT_EQ(arx_test::documentLockDepth(document), 0);
+
+  runOn(sid);
+  const auto lines = takeLines();
+  ASSERT_FALSE(lines.empty());
+  for (const std::wstring& line : lines) {
+    EXPECT_EQ(line.find(L"decoder failed"), std::wstring::npos);
+    EXPECT_EQ(line.find(L"Error"), std::wstring::npos);
+  }
+}
+
+const std::vector<std::wstring> kInfoFailure{
+    L"MrSID Info: cannot open %ls: Failed to open MrSID file: the decoder faulted"};
+const std::vector<std::wstring> kImportFailure{L"MrSID Import: Error occurred.",
+                                               L"MrSID Import: Failed with error code 3."};
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CommandDecoderFault,
+    ::testing::Values(
+        CommandFault{"InfoProcessorFault", L"MRSIDINFO", lti_test::Fault::AccessViolation, 0, kInfoFailure, L"C0000005"},
+        CommandFault{"InfoRaised", L"MRSIDINFO", lti_test::Fault::RaisedException, 0xE0001234, kInfoFailure, L"E0001234"},
+        CommandFault{"ImportProcessorFault", L"MRSIDIMPORT", lti_test::Fault::AccessViolation, 0, kImportFailure,
+                     L"C0000005"},
+        CommandFault{"ImportRaised", L"MRSIDIMPORT", lti_test::Fault::RaisedException, 0xC0000094, kImportFailure,
+                     L"C0000094"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

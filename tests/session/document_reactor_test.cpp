@@ -4,6 +4,7 @@
 #include "arx/dictionary.h"
 #include "arx/host_drawing_file.h"
 #include "arx/raster_image_def.h"
+#include "lti/lti_test_hooks.h"
 #include "plugin_host.h"
 #include "session/document_reactor.h"
 #include "session/session_registry.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -203,6 +205,62 @@ TEST_F(DocumentActivation, AFaultIsContainedReleasesTheLockAndTheNextActivationR
                                                     idText(reopenedImages[0]) + L" '" + sid + L"'"}));
   EXPECT_EQ(arx_test::documentLockDepth(reopened), 0);
 }
+
+struct OpenFault {
+  const char* name;
+  lti_test::Fault kind;
+  std::uint32_t code;
+  const wchar_t* reported;
+};
+
+class DecoderFaultAtRestore : public DocumentActivation, public ::testing::WithParamInterface<OpenFault> {
+ protected:
+  void TearDown() override {
+    lti_test::resetFailures();
+    DocumentActivation::TearDown();
+  }
+};
+
+TEST_P(DecoderFaultAtRestore, FailsThatOpenNamesTheFileOnceAndTheNextActivationRestores) {
+  std::wstring error;
+  ASSERT_TRUE(arx_host::saveDrawing(first->database(), dir.wfile("city.dwg"), error));
+  auto database = arx_host::readDrawing(dir.wfile("city.dwg"), error);
+  ASSERT_TRUE(database);
+  // Every open of the file while the drawing becomes current faults: the
+  // definition's load through the codec and the session's own.
+  ASSERT_TRUE(lti_test::faultNextOpens(sid, 100, GetParam().kind, GetParam().code));
+  const int before = lti_test::faultsDelivered();
+  AcApDocument* reopened = arx_host::createDocument(std::move(database), dir.wfile("city.dwg"));
+  const int faults = lti_test::faultsDelivered() - before;
+  lti_test::resetFailures();
+  const auto reopenedImages = modelSpaceImages(reopened->database());
+  ASSERT_EQ(reopenedImages.size(), 1u);
+
+  const std::wstring faultLine = L"Veltrane: the decoder failed on " + sid + L" (exception 0x" +
+                                 GetParam().reported + L"); deep zoom is off for this image.";
+  const auto lines = takeLines();
+  EXPECT_GE(faults, 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), faultLine), faults);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       L"Veltrane: deep-zoom session FAILED (SID open) entity=" + idText(reopenedImages[0]) + L" '" +
+                           sid + L"'"),
+            1);
+  for (const std::wstring& line : lines) EXPECT_EQ(line.find(L"SEH exception"), std::wstring::npos);
+  EXPECT_EQ(arx_test::documentLockDepth(reopened), 0);
+
+  arx_host::activateDocument(first);
+  arx_host::activateDocument(reopened);
+  const auto again = takeLines();
+  EXPECT_NE(std::find(again.begin(), again.end(),
+                      L"Veltrane: deep-zoom session registered entity=" + idText(reopenedImages[0]) + L" '" + sid + L"'"),
+            again.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, DecoderFaultAtRestore,
+    ::testing::Values(OpenFault{"ProcessorFault", lti_test::Fault::AccessViolation, 0, L"C0000005"},
+                      OpenFault{"RaisedException", lti_test::Fault::RaisedException, 0xE0001234, L"E0001234"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DocumentActivation, UnloadedDefinitionsAreLoadedAndMissingFilesReported) {
   std::wstring error;

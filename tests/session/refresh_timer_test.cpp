@@ -16,6 +16,7 @@
 #include "os/test_clock.h"
 #include "plot/plot_state.h"
 #include "png_writer.h"
+#include "printed_lines.h"
 #include "session/refresh_timer.h"
 #include "session/session_registry.h"
 #include "session/viewport_reactor.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <thread>
 
@@ -53,6 +55,7 @@ class RefreshTimer : public ::testing::Test {
     resetRefreshTimer();
     plotState() = PlotState{};
     lti_test::resetFailures();
+    arx_test::clearCommandLine();
     arx_test::refuseDocumentLocks(0);
     os_test::useRealClock();
     arx_test::resetTransients();
@@ -71,6 +74,29 @@ class RefreshTimer : public ::testing::Test {
   static void runFor(std::uint64_t ms) { os_host::runMessageLoopFor(ms); }
   // Runs the loop until the timer rests, the clock pacing real decodes.
   static bool runUntilIdle() { return os_host::runMessageLoopUntilIdle(20000); }
+
+  // Another image of its own file, right of the last one; its entity id.
+  AcDbObjectId addImageOfItsOwn(const std::string& name, int slot) {
+    const std::wstring path = testsupport::writePatternSid(dir, name, kW, kH, 3);
+    const AcGePoint3d corner(kW * 1.0 * slot, 0, 0);
+    const AcDbObjectId id = drawing->addImage(dir.wfile("host.png"), corner, {kW, 0, 0}, {0, kH, 0});
+    EXPECT_TRUE(registry().registerSession(id, path, corner, {kW, 0, 0}, {0, kH, 0}));
+    return id;
+  }
+  // Whether the host draws the entity's own image.
+  static bool hostImageShown(AcDbObjectId id) {
+    AcDbRasterImage* entity = nullptr;
+    if (acdbOpenObject(entity, id, AcDb::kForRead) != Acad::eOk) return false;
+    const bool shown = entity->isImageShown();
+    entity->close();
+    return shown;
+  }
+  // The one line a decoder fault on `path` prints.
+  static std::wstring faultLine(const std::wstring& path, std::uint32_t code) {
+    wchar_t text[32];
+    std::swprintf(text, 32, L"%08X", static_cast<unsigned>(code));
+    return L"Veltrane: the decoder failed on " + path + L" (exception 0x" + text + L"); deep zoom is off for this image.";
+  }
 
   TempDir dir;
   std::wstring sidPath;
@@ -221,5 +247,127 @@ TEST_F(RefreshTimer, AStormOfViewsEditsAndFailingDecodesEndsAtRestAndSharp) {
   EXPECT_EQ(lti_test::liveReaders(), 0);
   EXPECT_TRUE(arx_host::transients().empty());
 }
+
+struct FaultKind {
+  const char* name;
+  lti_test::Fault kind;
+  std::uint32_t code;      // asked of the stand-in
+  std::uint32_t reported;  // as the guard reports it
+};
+
+const auto kFaultKinds = ::testing::Values(
+    FaultKind{"ProcessorFault", lti_test::Fault::AccessViolation, 0, 0xC0000005},
+    FaultKind{"RaisedException", lti_test::Fault::RaisedException, 0xE0001234, 0xE0001234});
+
+class DeepZoomFault : public RefreshTimer, public ::testing::WithParamInterface<FaultKind> {};
+
+TEST_P(DeepZoomFault, AFaultInTheWorkerTurnsThatImageOffWhileTheOthersGoOnAndTheTimerRests) {
+  const AcDbObjectId other = addImageOfItsOwn("q.sid", 1);
+  ASSERT_TRUE(lti_test::faultNextDecodes(sidPath, 1, GetParam().kind, GetParam().code));
+  arx_test::clearCommandLine();
+  look(kW, 128, 256);  // both images, at two screen pixels a source pixel
+  ASSERT_TRUE(runUntilIdle());
+
+  EXPECT_EQ(testsupport::printedLines(), std::vector<std::wstring>{faultLine(sidPath, GetParam().reported)});
+  EXPECT_FALSE(registry().hasSession(entityId));
+  EXPECT_TRUE(hostImageShown(entityId));
+  DeepZoomSession* faulted = registry().find(entityId);
+  ASSERT_NE(faulted, nullptr);
+  EXPECT_TRUE(faulted->image->m_mutex.try_lock());
+  faulted->image->m_mutex.unlock();
+
+  const DeepZoomRenderer& going = *registry().find(other)->renderer;
+  EXPECT_TRUE(going.tileDrawable().isShown());
+  EXPECT_FALSE(going.isAwaitingTile());
+  EXPECT_FALSE(hostImageShown(other));
+  EXPECT_EQ(os_host::armedTimerCount(), 0u);
+
+  // Later views, edits and commands never decode the faulted file again and say nothing more.
+  const int delivered = lti_test::faultsDelivered();
+  ASSERT_TRUE(lti_test::faultNextDecodes(sidPath, 5, GetParam().kind, GetParam().code));
+  look(128, 100, 64);
+  reactor.commandEnded(L"LINE");
+  ASSERT_TRUE(runUntilIdle());
+  EXPECT_EQ(lti_test::faultsDelivered(), delivered);
+  EXPECT_EQ(testsupport::printedLines().size(), 1u);
+  EXPECT_TRUE(hostImageShown(entityId));
+}
+
+TEST_P(DeepZoomFault, AStormWithOneDecodeInFiftyFaultingEndsAtRestWithNoLockHeld) {
+  // Four images of four files; the first never faults, the others are
+  // struck now and then and, once off, re-attached by the user.
+  std::vector<AcDbObjectId> ids{entityId};
+  std::vector<std::wstring> paths{sidPath};
+  for (int i = 1; i < 4; ++i) {
+    ids.push_back(addImageOfItsOwn("s" + std::to_string(i) + ".sid", i));
+    paths.push_back(registry().find(ids.back())->sourcePath);
+  }
+  arx_test::clearCommandLine();
+  const int delivered = lti_test::faultsDelivered();
+  std::mt19937 random(11);
+  auto uniform = [&random](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+  for (int step = 0; step < 10000; ++step) {
+    if (random() % 50 == 0) {
+      const std::size_t i = 1 + random() % 3;
+      lti_test::faultNextDecodes(paths[i], 1, GetParam().kind, GetParam().code);
+    }
+    if (random() % 10 == 0) lti_test::failNextReads(1);
+    switch (random() % 10) {
+      case 0: {  // an adjustment
+        AcDbRasterImage* entity = nullptr;
+        if (acdbOpenObject(entity, ids[random() % ids.size()], AcDb::kForWrite) == Acad::eOk) {
+          entity->setBrightness(static_cast<Adesk::Int8>(30 + random() % 40));
+          entity->close();
+        }
+        break;
+      }
+      case 1:  // a command ending
+        reactor.commandEnded(L"LINE");
+        break;
+      case 2: {  // an image whose deep zoom is off attached again
+        const std::size_t i = 1 + random() % 3;
+        if (!registry().hasSession(ids[i]))
+          registry().registerSession(ids[i], paths[i], {kW * 1.0 * i, 0, 0}, {kW, 0, 0}, {0, kH, 0});
+        break;
+      }
+      default:  // a zoom or pan
+        look(uniform(-200, 4 * kW + 200), uniform(-100, kH + 100), uniform(2, 600));
+    }
+    runFor(random() % 200);
+  }
+  lti_test::resetFailures();
+  look(256, 128, 128);  // the first image, sharp
+  ASSERT_TRUE(runUntilIdle());
+  reactor.commandEnded(L"LINE");  // reports what the last sweep left
+  ASSERT_TRUE(runUntilIdle());
+
+  // Each fault named once, and only faults.
+  const int faults = lti_test::faultsDelivered() - delivered;
+  EXPECT_GT(faults, 3);
+  RecordProperty("faults", faults);
+  const std::vector<std::wstring> lines = testsupport::printedLines();
+  EXPECT_EQ(static_cast<int>(lines.size()), faults);
+  for (const std::wstring& line : lines) {
+    bool named = false;
+    for (std::size_t i = 1; i < paths.size(); ++i) named = named || line == faultLine(paths[i], GetParam().reported);
+    EXPECT_TRUE(named) << std::string(line.begin(), line.end());
+  }
+  EXPECT_EQ(os_host::armedTimerCount(), 0u);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    DeepZoomSession* session = registry().find(ids[i]);
+    ASSERT_NE(session, nullptr) << i;
+    EXPECT_TRUE(session->image->m_mutex.try_lock()) << i;
+    session->image->m_mutex.unlock();
+    if (session->renderer) {
+      EXPECT_FALSE(session->renderer->isAwaitingTile()) << i;
+    } else {
+      EXPECT_TRUE(hostImageShown(ids[i])) << i;
+    }
+  }
+  EXPECT_TRUE(renderer().tileDrawable().isShown());
+  EXPECT_EQ(renderer().regionKey().mag, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DeepZoomFault, kFaultKinds, [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -71,6 +71,7 @@ void SidReader::release() { delete this; }
 LT_STATUS SidReader::initialize(const LizardTech::LTFileSpec& file, bool /*useWorldFile*/, int /*memoryUsage*/,
                                 int /*streamUsage*/) {
   if (takeOpenFailure()) return kStsInjectedOpenFailure;
+  deliverPendingOpenFault(file.path());
   if (m_tiles) return kStsAlreadyInitialized;
   const Status status = open(file);
   if (status != kOk) {
@@ -127,12 +128,14 @@ Status SidReader::open(const LizardTech::LTFileSpec& file) {
   m_header = std::move(header);
   for (auto& count : m_decoded) count = 0;
   m_levelCount = m_layout->levelCount();
+  m_file = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino), true};
   return kOk;
 }
 
 LT_STATUS SidReader::read(const LizardTech::LTIScene& scene, LizardTech::LTISceneBuffer& buffer) {
   if (takeReadFailure()) return kStsInjectedReadFailure;
   if (!m_tiles) return kStsNotInitialized;
+  deliverPendingDecodeFault(m_file);
   ScenePlan plan;
   const SceneRequest request{scene.getUpperLeftCol(), scene.getUpperLeftRow(), scene.getNumCols(),
                              scene.getNumRows(), scene.getMagnification()};

@@ -7,6 +7,7 @@
 #include "scene_plan.h"
 #include "sidformat/pyramid_layout.h"
 #include "sidformat/sid_header.h"
+#include "test_state.h"
 #include "tile_source.h"
 
 #include <array>
@@ -58,6 +59,7 @@ class SidReader final : public LizardTech::MrSIDImageReader {
   std::vector<std::uint8_t> m_tile;                      // one decoded tile
   std::array<std::atomic<std::uint64_t>, kMaxLevels> m_decoded{};  // tiles decoded per level since open
   std::atomic<int> m_levelCount{0};                      // levels of the open image, 0 before
+  FileIdentity m_file;                                   // the open file's identity, for injected faults
 };
 
 }  // namespace lti_impl

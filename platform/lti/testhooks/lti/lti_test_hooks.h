@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace LizardTech {
@@ -17,7 +18,21 @@ void failNextOpens(int count);
 void failNextReads(int count);
 // The next `count` calls of MrSIDImageReader::create return null.
 void failNextCreates(int count);
-// Clears every pending injected failure.
+// How an injected fault leaves the library.
+enum class Fault {
+  AccessViolation,  // a processor fault: a write to a page no access is allowed to
+  RaisedException,  // RaiseException with a chosen code
+};
+// The next `count` calls of initialize on `file` (any reader) fault inside
+// the library, as a damaged or hostile file might make it. The file is known
+// by its identity on disk, whatever path names it; false when it does not exist.
+bool faultNextOpens(const std::wstring& file, int count, Fault kind, std::uint32_t code = 0);
+// The next `count` reads of readers opened on `file` fault inside the library.
+bool faultNextDecodes(const std::wstring& file, int count, Fault kind, std::uint32_t code = 0);
+// Faults delivered since the process started.
+int faultsDelivered();
+
+// Clears every pending injected failure and fault.
 void resetFailures();
 
 // Tiles this reader has decoded since it was initialised, by pyramid level
@@ -28,3 +43,10 @@ std::vector<std::uint64_t> decodedTilesByLevel(const LizardTech::MrSIDImageReade
 int liveReaders();
 
 }  // namespace lti_test
+
+// The fault hooks by a C name, for a program that finds the library at run
+// time (the simulated host, for scripts): `atOpen` chooses faultNextOpens or
+// faultNextDecodes, `processorFault` the access violation over `code`.
+// Returns 1 when armed, 0 when the file does not exist.
+extern "C" int lti_test_fault_next(int atOpen, const wchar_t* file, int count, int processorFault,
+                                   std::uint32_t code);
