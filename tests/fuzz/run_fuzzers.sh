@@ -70,6 +70,7 @@ done
 wait
 
 status=0
+failed=0
 printf '%-18s %14s %10s %8s %8s %8s %8s  %s\n' target executions exec/s cov ft corpus seconds result
 for target in "${targets[@]}"; do
   name="$(basename "$target" _fuzz)"
@@ -86,6 +87,7 @@ for target in "${targets[@]}"; do
     artifacts=("$BUILD/fuzz/$name"-{crash,leak,timeout,oom}-*)
     result="FAILED (exit $code): ${artifacts[*]:-see $log}"
     status=1
+    failed=$((failed + 1))
   fi
   printf '%-18s %14s %10s %8s %8s %8s %8s  %s\n' "$name" "${execs:--}" "${rate:--}" "${cov:--}" "${ft:--}" \
     "${corp:--}" "$took" "$result"
@@ -101,4 +103,5 @@ if ((status != 0)); then
     fi
   done
 fi
+echo "fuzz: $(( ${#targets[@]} - failed )) passed, $failed failed"
 exit $status
