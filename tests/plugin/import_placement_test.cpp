@@ -2,9 +2,13 @@
 // from the georeference, the CRS name of a WKT, base and definition names.
 #include "plugin/import_placement.h"
 
+#include "inputs/placement_input.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -143,5 +147,34 @@ TEST(DefinitionName, IsBoundedWhateverTheBaseName) {
   EXPECT_EQ(second.substr(second.size() - 2), L"_2");
   EXPECT_NE(second, definitionNameFor(longName));
 }
+
+// Georeferences that fuzzing found the placement cannot place: every one must
+// give four finite corners spanning a real parallelogram, or be refused.
+// Each fixture is a case in the placement fuzz target's text form.
+//
+// Known fault: the placement has no way to refuse yet and places these
+// anyway, with NaN or infinite corners or collapsed edges. The suite is
+// disabled, and CTest's plugin_import_placement_known_faults runs it and
+// expects it to fail; once the placement refuses such files, enable the suite
+// (and check the refusal here) and drop that entry.
+class HostileGeoreference : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HostileGeoreference, IsPlacedSoundlyOrRefused) {
+  const std::string path = std::string(PLACEMENT_FIXTURES) + "/" + GetParam();
+  std::ifstream file(path, std::ios::binary);
+  ASSERT_TRUE(file) << path;
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  fuzzinput::PlacementInput in;
+  ASSERT_TRUE(fuzzinput::parsePlacementInput(text, in)) << path;
+  const ImportPlacement p = placeImport(in.geo, in.width, in.height, in.insertionPoint, in.scaleX, in.scaleY,
+                                        in.rotationDeg, in.useGeoreference);
+  EXPECT_EQ(fuzzinput::placementFault(p), "") << "origin " << p.origin.x << "," << p.origin.y << " u " << p.u.x
+                                              << "," << p.u.y << " v " << p.v.x << "," << p.v.y;
+}
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_KnownFault, HostileGeoreference,
+                         ::testing::Values("zero_pixel_width", "nan_origin", "infinite_pixel_height",
+                                           "ground_size_overflows", "infinite_rotation", "pixels_lost_at_far_origin"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
