@@ -17,14 +17,21 @@ AcGeVector3d turned(const AcGeVector3d& vector, double radians) {
 }
 
 bool isFinite(const AcGePoint3d& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-bool isFinite(const AcGeVector3d& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
-// Finite corners and an area that is not lost to rounding against the sides.
+// Finite corners spanning an area, as the drawing will hold them: the edges
+// are taken from the corners themselves, so a corner so far out that adding
+// a side to it changes nothing counts as no area.
 bool isUsable(const ImportPlacement& p) {
-  if (!isFinite(p.origin) || !isFinite(p.u) || !isFinite(p.v) || !isFinite(p.origin + p.u + p.v)) return false;
-  const double lu = std::hypot(p.u.x, p.u.y), lv = std::hypot(p.v.x, p.v.y);
-  if (!(lu > 0) || !(lv > 0) || !std::isfinite(lu * lv)) return false;
-  return std::fabs(p.u.x * p.v.y - p.u.y * p.v.x) > 1e-9 * lu * lv;
+  const AcGePoint3d ends[3] = {p.origin, p.origin + p.u, p.origin + p.v};
+  for (const AcGePoint3d& corner : ends)
+    if (!isFinite(corner)) return false;
+  if (!isFinite(p.origin + p.u + p.v)) return false;
+  const AcGeVector3d along = ends[1] - ends[0], up = ends[2] - ends[0];
+  const double lu = std::hypot(along.x, along.y), lv = std::hypot(up.x, up.y);
+  if (!(lu > 0) || !(lv > 0) || !std::isfinite(lu) || !std::isfinite(lv)) return false;
+  // Scaled before the cross product, which could overflow or underflow on its own.
+  const double sine = std::fabs((along.x / lu) * (up.y / lv) - (along.y / lu) * (up.x / lv));
+  return sine > 1e-9;
 }
 
 }  // namespace

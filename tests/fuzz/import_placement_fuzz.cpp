@@ -3,12 +3,6 @@
 // The placement must be sound (four finite corners, a parallelogram that has
 // not collapsed) or the import must refuse the file; the CRS name and the
 // definition name must keep their forms whatever the text.
-//
-// VELTRANE_FUZZ_PLACEMENT_SOUNDNESS=0 in the environment leaves the soundness
-// out (the sanitizers and the name checks still run): the placement has no
-// way yet to refuse a georeference, and every NaN, infinite or zero scale
-// breaks it, so a run that checks it stops at once on one of the known
-// inputs in tests/plugin/fixtures/placement/.
 #include "inputs/placement_input.h"
 #include "plugin/import_placement.h"
 
@@ -20,14 +14,6 @@
 
 namespace {
 
-bool checkSoundness() {
-  static const bool check = [] {
-    const char* setting = std::getenv("VELTRANE_FUZZ_PLACEMENT_SOUNDNESS");
-    return setting == nullptr || std::strcmp(setting, "0") != 0;
-  }();
-  return check;
-}
-
 [[noreturn]] void fault(const char* what) {
   std::fprintf(stderr, "import_placement_fuzz: %s\n", what);
   std::abort();
@@ -38,10 +24,10 @@ bool checkSoundness() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzinput::PlacementInput in;
   if (!fuzzinput::parsePlacementInput(std::string_view(reinterpret_cast<const char*>(data), size), in)) return 0;
-  const ImportPlacement placed = placeImport(in.geo, in.width, in.height, in.insertionPoint, in.scaleX, in.scaleY,
-                                             in.rotationDeg, in.useGeoreference);
-  if (checkSoundness()) {
-    const std::string why = fuzzinput::placementFault(placed);
+  const auto placed = placeImport(in.geo, in.width, in.height, in.insertionPoint, in.scaleX, in.scaleY,
+                                  in.rotationDeg, in.useGeoreference);
+  if (placed) {  // refused is fine: the import then says so
+    const std::string why = fuzzinput::placementFault(*placed);
     if (!why.empty()) fault(why.c_str());
   }
 

@@ -93,8 +93,9 @@ const UnusableCase kUnusable[] = {
     {"parallelSteps", {true, 0, 0, 1, 1, 2, 2}, 10, 10},
     {"nanStep", {true, 0, 0, NAN, 0, 0, -1}, 10, 10},
     {"infiniteOrigin", {true, INFINITY, 0, 1, 0, 0, -1}, 10, 10},
-    {"overflowingSize", {true, 0, 0, 1e300, 0, 0, -1e300}, 1000000, 1000000},
-    {"underflowingArea", {true, 0, 0, 1e-200, 0, 0, -1e-200}, 10, 10},
+    {"overflowingSize", {true, 0, 0, 1e303, 0, 0, -1e303}, 1000000, 1000000},
+    // So far out that adding a side to the corner changes nothing.
+    {"sidesLostAtAFarOrigin", {true, 1e20, 1e20, 0.001, 0, 0, -0.001}, 300, 200},
     {"noPixels", {true, 0, 0, 1, 0, 0, -1}, 0, 10},
 };
 
@@ -148,15 +149,9 @@ TEST(DefinitionName, IsBoundedWhateverTheBaseName) {
   EXPECT_NE(second, definitionNameFor(longName));
 }
 
-// Georeferences that fuzzing found the placement cannot place: every one must
-// give four finite corners spanning a real parallelogram, or be refused.
-// Each fixture is a case in the placement fuzz target's text form.
-//
-// Known fault: the placement has no way to refuse yet and places these
-// anyway, with NaN or infinite corners or collapsed edges. The suite is
-// disabled, and CTest's plugin_import_placement_known_faults runs it and
-// expects it to fail; once the placement refuses such files, enable the suite
-// (and check the refusal here) and drop that entry.
+// Georeferences that fuzzing found no sound placement for: each is refused
+// rather than placed with NaN or infinite corners or collapsed edges. Each
+// fixture is a case in the placement fuzz target's text form.
 class HostileGeoreference : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(HostileGeoreference, IsPlacedSoundlyOrRefused) {
@@ -166,15 +161,15 @@ TEST_P(HostileGeoreference, IsPlacedSoundlyOrRefused) {
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   fuzzinput::PlacementInput in;
   ASSERT_TRUE(fuzzinput::parsePlacementInput(text, in)) << path;
-  const ImportPlacement p = placeImport(in.geo, in.width, in.height, in.insertionPoint, in.scaleX, in.scaleY,
-                                        in.rotationDeg, in.useGeoreference);
-  EXPECT_EQ(fuzzinput::placementFault(p), "") << "origin " << p.origin.x << "," << p.origin.y << " u " << p.u.x
-                                              << "," << p.u.y << " v " << p.v.x << "," << p.v.y;
+  const auto p = placeImport(in.geo, in.width, in.height, in.insertionPoint, in.scaleX, in.scaleY, in.rotationDeg,
+                             in.useGeoreference);
+  ASSERT_FALSE(p) << fuzzinput::placementFault(*p) << ": origin " << p->origin.x << "," << p->origin.y << " u "
+                  << p->u.x << "," << p->u.y << " v " << p->v.x << "," << p->v.y;
 }
 
-INSTANTIATE_TEST_SUITE_P(DISABLED_KnownFault, HostileGeoreference,
+INSTANTIATE_TEST_SUITE_P(Fuzzed, HostileGeoreference,
                          ::testing::Values("zero_pixel_width", "nan_origin", "infinite_pixel_height",
-                                           "ground_size_overflows", "infinite_rotation", "pixels_lost_at_far_origin"),
+                                           "ground_size_overflows", "infinite_column_step", "pixels_lost_at_far_origin"),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A placement case as text, shared by the placement fuzz target and the
 // import's regression tests, so that a finding is a readable fixture:
 //
-//   georeferenced originX originY pixelSizeX pixelSizeY rotationDeg
+//   georeferenced originX originY xRes yRot xRot yRes
 //   width height
 //   insertionX insertionY scaleX scaleY rotationDeg useGeoreference
 //   the WKT: the rest of the text, as the decoder reports it
@@ -50,21 +50,21 @@ inline std::int32_t pixelCount(double v) {
 
 }  // namespace detail
 
-// False when the text holds fewer than the fourteen numbers.
+// False when the text holds fewer than the fifteen numbers.
 inline bool parsePlacementInput(std::string_view bytes, PlacementInput& in) {
   const std::string text(bytes.data(), std::find(bytes.begin(), bytes.end(), '\0'));
   std::size_t pos = 0;
-  double n[14];
+  double n[15];
   for (double& v : n)
     if (!detail::nextNumber(text, pos, v)) return false;
-  in.geo = SidGeoreference{n[0] != 0, n[1], n[2], n[3], n[4], n[5]};
-  in.width = detail::pixelCount(n[6]);
-  in.height = detail::pixelCount(n[7]);
-  in.insertionPoint = AcGePoint3d(n[8], n[9], 0);
-  in.scaleX = n[10];
-  in.scaleY = n[11];
-  in.rotationDeg = n[12];
-  in.useGeoreference = n[13] != 0;
+  in.geo = SidGeoreference{n[0] != 0, n[1], n[2], n[3], n[4], n[5], n[6]};
+  in.width = detail::pixelCount(n[7]);
+  in.height = detail::pixelCount(n[8]);
+  in.insertionPoint = AcGePoint3d(n[9], n[10], 0);
+  in.scaleX = n[11];
+  in.scaleY = n[12];
+  in.rotationDeg = n[13];
+  in.useGeoreference = n[14] != 0;
   const std::size_t wktStart = text.find('\n', pos);
   in.wkt = wktStart == std::string::npos ? std::string() : text.substr(wktStart + 1);
   return true;
