@@ -1,9 +1,10 @@
 // How the host shows an image's brightness, contrast and fade. Pure functions.
 //
-// Brightness shifts every colour value by (brightness - 50) x 2.55, contrast
-// stretches it about mid-grey by contrast / 50, and the result is rounded
-// and clamped to 0..255; 50, 50 leaves values as they are. Fade makes the
-// image that much transparent over what lies beneath (0 opaque, 100 gone).
+// Brightness bends every colour value along a gamma curve and contrast along
+// a power curve symmetric about mid-grey 128, each curve's exponent read off
+// a few fixed settings and interpolated between them; 50, 50 leaves values as
+// they are, contrast 0 makes the image flat grey. Fade makes the image that
+// much transparent over what lies beneath (0 opaque, 100 gone).
 #pragma once
 
 #include <array>

@@ -57,7 +57,7 @@ TEST(SampleBilinear, ReadsBgraPicturesStoredBottomRowFirst) {
   EXPECT_EQ(render::sampleBilinear(picture, 0.5, 1.5), (std::array<std::uint8_t, 4>{0, 0, 255, 255})) << "bottom";
 }
 
-TEST(DisplayAdjust, BrightnessShiftsContrastStretchesFadeMakesTransparent) {
+TEST(DisplayAdjust, BrightnessAndContrastFollowTheirCurvesFadeMakesTransparent) {
   render::ToneTable neutral = render::toneTable(50, 50);
   for (int n = 0; n < 256; ++n) ASSERT_EQ(neutral[static_cast<std::size_t>(n)], n);
   EXPECT_TRUE(render::isNeutralTone(50, 50));
@@ -68,13 +68,19 @@ TEST(DisplayAdjust, BrightnessShiftsContrastStretchesFadeMakesTransparent) {
     int in, out;               // one value through the table
   };
   const Case cases[] = {
-      {60, 50, 100, 126},  // +10 x 2.55 = 25.5, rounded up
-      {0, 50, 200, 73},    // -127.5
-      {100, 50, 200, 255}, // clamped
-      {50, 100, 100, 73},  // (100 - 127.5) x 2 + 127.5 = 72.5
-      {50, 0, 10, 128},    // flat mid-grey (127.5 rounds up)
-      {50, 150, 100, 73},  // above 100 acts as 100
-      {-20, 50, 200, 73},  // below 0 acts as 0
+      {75, 50, 0, 0},      // black stays black under the gamma curve
+      {75, 50, 64, 128},   // brighter: gamma 1/2
+      {75, 50, 128, 181},
+      {75, 50, 255, 255},  // white stays white
+      {50, 75, 64, 37},    // more contrast: pushed away from 128
+      {50, 75, 128, 128},
+      {50, 75, 192, 219},
+      {50, 25, 255, 254},  // less contrast: drawn towards 128
+      {50, 0, 10, 128},    // flat mid-grey
+      {50, 0, 250, 128},
+      {60, 50, 200, 212},  // between two points of the brightness curve
+      {50, 150, 100, 1},   // above 100 acts as 100: nearly a step at 128
+      {-20, 50, 200, 0},   // below 0 acts as 0: all but white goes black
   };
   for (const Case& c : cases)
     EXPECT_EQ(render::toneTable(c.brightness, c.contrast)[static_cast<std::size_t>(c.in)], c.out)
@@ -151,7 +157,7 @@ TEST(DrawPicture, AlphaOpacityAndTonesDecideWhatReachesTheCanvas) {
       {"threshold", {nullptr, 255, render::AlphaUse::kThreshold}, {200, 100, 0}, {0, 0, 100}},
       {"ignore", {nullptr, 255, render::AlphaUse::kIgnore}, {200, 100, 0}, {200, 100, 0}},
       {"faded", {nullptr, 128, render::AlphaUse::kIgnore}, {100, 50, 50}, {100, 50, 50}},
-      {"tones", {&brighter, 255, render::AlphaUse::kIgnore}, {226, 126, 26}, {226, 126, 26}},
+      {"tones", {&brighter, 255, render::AlphaUse::kIgnore}, {212, 125, 0}, {212, 125, 0}},
   };
   render::ViewTransform t = render::anchoredTransform(0, 0, 0, 1, 1);
   for (const Case& c : cases) {
