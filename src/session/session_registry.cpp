@@ -12,6 +12,7 @@
 #include "session/adjust_reactor.h"
 #include "plugin/host_scope.h"
 #include "session/view_geometry.h"
+#include "tiles/decode_pool.h"
 #include "tiles/deep_zoom_renderer.h"
 
 #include <algorithm>
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr std::uint64_t kSessionCacheBudget = 134217728;      // 128 MiB of decoded tiles per image
 constexpr std::uint64_t kBackgroundPublishLimitMs = 900000;   // a background publish is over after 15 minutes
 
 // The drawing the user works in, or null.
@@ -29,7 +29,7 @@ AcDbDatabase* currentDatabase() {
   return document != nullptr ? document->database() : nullptr;
 }
 
-// Destroys a session's renderer before its image: the renderer's worker reads the image.
+// Destroys a session's renderer before its image: the pool decodes from the image for the renderer.
 void tearDown(DeepZoomSession& session) {
   session.renderer.reset();
   session.image.reset();
@@ -77,7 +77,7 @@ bool SessionRegistry::registerSession(AcDbObjectId entityId, std::wstring source
   DeepZoomSession session;
   session.entityId = entityId;
   session.image = std::move(image);
-  session.renderer = std::make_unique<DeepZoomRenderer>(*session.image, kSessionCacheBudget, entityId);
+  session.renderer = std::make_unique<DeepZoomRenderer>(*session.image, DecodePool::shared(), entityId);
   session.sourcePath = std::move(sourcePath);
   session.origin = origin;
   session.u = u;
@@ -237,7 +237,7 @@ void SessionRegistry::reportDecoderFaults() {
     if (!faulted) continue;
     detachAdjustReactor(session.entityId, session.reactorAttached);
     session.renderer->hide();
-    // Joins the worker and shows the host's image again; the image stays,
+    // Waits for its decode in progress and shows the host's image again; the image stays,
     // its reader unused, until the session goes.
     session.renderer.reset();
   }

@@ -2,7 +2,7 @@
 // .sid-backed raster image entity, and the sweeps the refresh timer drives.
 //
 // Thread safety: main thread only; the registry takes no lock. The only
-// other thread touching a session is its renderer's tile loader, which reads
+// other threads touching a session are the shared decode pool's, which read
 // the session's image; a renderer is therefore always destroyed before it.
 #pragma once
 

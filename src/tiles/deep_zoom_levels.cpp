@@ -52,3 +52,5 @@ std::int32_t composedSide(double scale, std::int32_t regionSide, double visibleS
   bound = std::min(std::max(bound, static_cast<double>(decodedSide)), kMaxComposedSide);
   return static_cast<std::int32_t>(std::min(side, std::max(bound, 1.0)));
 }
+
+bool finerThanHostCopy(double mag, double hostScale) { return hostScale <= 0 || mag > hostScale; }

@@ -28,3 +28,9 @@ double chooseOverviewMag(std::int32_t longerSide);
 // axis) plus a margin, nor below `decodedSide`. The host enlarges a picture
 // to its frame, so a picture larger than the screen would add nothing.
 std::int32_t composedSide(double scale, std::int32_t regionSide, double visibleSide, std::int32_t decodedSide);
+
+// True when a picture decoded at magnification `mag` is sharper than the
+// host's own copy of the image (`hostScale` host pixels per source pixel;
+// 0 or less when unknown, which any picture beats). Decoding or showing
+// anything not sharper would only cost time and memory, or blur the view.
+bool finerThanHostCopy(double mag, double hostScale);

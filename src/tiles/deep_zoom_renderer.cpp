@@ -24,13 +24,10 @@ constexpr std::int32_t kMaxVisibilityFailures = 20;
 
 }  // namespace
 
-DeepZoomRenderer::DeepZoomRenderer(MrSIDImage& sourceImage, std::uint64_t cacheBudgetBytes, AcDbObjectId entityId,
+DeepZoomRenderer::DeepZoomRenderer(MrSIDImage& sourceImage, DecodePool& pool, AcDbObjectId entityId,
                                    TileDecodeFn decodeTile)
-    : image(&sourceImage),
-      cache(cacheBudgetBytes),
-      rasterEntityId(entityId),
-      drawable(std::make_unique<OrvelleTileDrawable>()) {
-  loader = std::make_unique<TileLoader>(cache, decodeTile ? std::move(decodeTile) : regionTileDecoder(sourceImage));
+    : image(&sourceImage), rasterEntityId(entityId), drawable(std::make_unique<OrvelleTileDrawable>()) {
+  loader = std::make_unique<TileLoader>(pool, decodeTile ? std::move(decodeTile) : regionTileDecoder(sourceImage));
 }
 
 DeepZoomRenderer::~DeepZoomRenderer() {
@@ -90,8 +87,9 @@ bool DeepZoomRenderer::detailCoversEveryViewport() const {
 }
 
 bool DeepZoomRenderer::overviewCovers() const {
-  // The drawable leaves the overview out beneath a faded detail picture.
-  return overviewDelivered && fade <= 0;
+  // The drawable leaves the overview out beneath a faded detail picture, and
+  // an overview no sharper than the host's copy must never stand in for it.
+  return overviewDelivered && fade <= 0 && overviewKeySet && finerThanHostCopy(overviewKey.mag, hostScale);
 }
 
 void DeepZoomRenderer::updateView(const PixelRect& visible, double scale, const AcGePoint3d& frameOrigin,
@@ -162,35 +160,35 @@ void DeepZoomRenderer::updateView(const PixelRect& visible, double scale, const 
   regionPlane = {left, bottom, right, top};
   active = covers;
 
+  determineHostScale();
+  if (!overviewKeySet && W > 0 && H > 0) {
+    overviewKey = {chooseOverviewMag(std::max(W, H)), 0, 0, W, H};
+    overviewKeySet = true;
+  }
+
   const bool drawnCovers = drawnValid && vl >= drawnPlane.minU && drawnPlane.maxU >= vr && vb >= drawnPlane.minV &&
                            drawnPlane.maxV >= vt;
   if (!drawnCovers && !overviewCovers()) hideHostImage = false;
 
-  determineHostScale();
-  const bool hiResNeeded = hostScale <= 0 || scale >= hostScale;
-  if ((active || overviewDelivered) && hiResNeeded) {
-    active = true;
-  } else {
+  // Where the host's copy is as sharp as the screen needs, nothing decoded
+  // could show more: the host draws alone and nothing is asked for.
+  const bool hiResNeeded = finerThanHostCopy(level, hostScale);
+  ++generation;
+  loader->beginGeneration(generation);
+  if (!hiResNeeded) {
     active = false;
     drawable->erase();
     hideHostImage = false;
     drawnValid = false;
+    mainPending = false;
+    mainFailed = false;
+    return;
   }
+  active = active || overviewCovers();
 
-  ++generation;
-  loader->beginGeneration(generation);
-
-  if (!overviewDelivered && overviewFailures <= kMaxFailuresPerRound) {
-    if (!overviewKeySet) {
-      if (W <= 0 || H <= 0) {
-        overviewFailures = kMaxFailuresPerRound + 1;
-      } else {
-        overviewKey = {chooseOverviewMag(std::max(W, H)), 0, 0, W, H};
-        overviewKeySet = true;
-      }
-    }
-    if (overviewKeySet) loader->request(overviewKey);
-  }
+  // An overview no sharper than the host's copy would only blur it.
+  const bool overviewUseful = overviewKeySet && finerThanHostCopy(overviewKey.mag, hostScale);
+  if (overviewUseful && !overviewDelivered && overviewFailures <= kMaxFailuresPerRound) loader->request(overviewKey);
 
   mainKey = {level, region.x, region.y, region.width, region.height};
   loader->request(mainKey);
@@ -206,6 +204,11 @@ void DeepZoomRenderer::hide() {
   drawable->erase();
   hideHostImage = false;
   drawnValid = false;
+  // Off screen: what was queued for it would only delay the images on screen.
+  ++generation;
+  loader->beginGeneration(generation);
+  mainPending = false;
+  mainFailed = false;
 }
 
 void DeepZoomRenderer::countMainFailure() {
@@ -247,6 +250,7 @@ void DeepZoomRenderer::poll() {
 
 void DeepZoomRenderer::pollOverview() {
   if (overviewDelivered || !overviewKeySet || overviewFailures > kMaxFailuresPerRound) return;
+  if (!finerThanHostCopy(overviewKey.mag, hostScale)) return;  // never asked for
   const std::shared_ptr<const OrvelleCore::CachedTile> tile = loader->lookup(overviewKey);
   if (!tile) {
     if (loader->takeFailure(overviewKey)) {

@@ -9,15 +9,15 @@
 // covers the view.
 //
 // Thread safety: every operation runs on the host's main thread and the
-// renderer holds no lock; it reaches its cache only through the loader's
-// locked operations, and the loader's worker only reads `image`.
+// renderer holds no lock; it reaches the cache only through the loader's
+// locked operations, and the pool's threads only read `image`.
 #pragma once
 
 #include "arx/dbid.h"
 #include "arx/ge.h"
 #include "session/view_geometry.h"
 #include "tiles/cache_key.h"
-#include "tiles/tile_cache.h"
+#include "tiles/decode_pool.h"
 #include "tiles/tile_decode_fn.h"
 #include "tiles/tile_drawable.h"
 #include "tiles/tile_loader.h"
@@ -29,13 +29,13 @@ class MrSIDImage;
 
 class DeepZoomRenderer {
  public:
-  // Starts the loader's worker on `image`, which must outlive the renderer;
-  // throws std::system_error if the thread cannot start. `decodeTile`
-  // replaces the image's own decode (tests); empty means the image's.
-  DeepZoomRenderer(MrSIDImage& image, std::uint64_t cacheBudgetBytes, AcDbObjectId rasterEntityId,
-                   TileDecodeFn decodeTile = {});
-  // Stops the worker, erases the drawable and shows the host image again if
-  // deep zoom hid it (unless detached).
+  // Decodes `image`, which must outlive the renderer, on `pool`'s threads
+  // into its cache; throws std::system_error if the pool's threads cannot
+  // start. `decodeTile` replaces the image's own decode (tests); empty means
+  // the image's.
+  DeepZoomRenderer(MrSIDImage& image, DecodePool& pool, AcDbObjectId rasterEntityId, TileDecodeFn decodeTile = {});
+  // Drops its requests and waits for its decode in progress, erases the
+  // drawable and shows the host image again if deep zoom hid it (unless detached).
   ~DeepZoomRenderer();
   DeepZoomRenderer(const DeepZoomRenderer&) = delete;
   DeepZoomRenderer& operator=(const DeepZoomRenderer&) = delete;
@@ -92,9 +92,8 @@ class DeepZoomRenderer {
   bool detailCoversEveryViewport() const;
 
   MrSIDImage* const image;                       // the session's image; not owned, outlives the renderer
-  TileCache cache;                               // this image's decoded tiles
   AcDbObjectId rasterEntityId;                   // the raster image entity; null once detached
-  std::unique_ptr<TileLoader> loader;            // worker and queue for this image
+  std::unique_ptr<TileLoader> loader;            // this image's requests in the shared pool
   std::unique_ptr<OrvelleTileDrawable> drawable; // the transient graphics object
   bool active = false;                           // the current view should show detail tiles
   PlaneRect regionPlane{};                       // extent of the current region in plane coordinates

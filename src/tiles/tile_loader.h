@@ -1,36 +1,39 @@
-// TileLoader: decodes one image's tiles on a worker thread of its own.
+// TileLoader: decodes one image's tiles in the background, on the threads of
+// a decode pool shared with the other images.
 //
 // The renderer (main thread) asks for tiles by key and later finds them in the
-// cache; failed keys of the current generation wait in a set until collected.
-// Results never come back through callbacks. A new generation drops every
-// request still queued, so the worker only decodes what the current view needs.
+// pool's cache; failed keys of the current generation wait in a set until
+// collected. Results never come back through callbacks. A new generation drops
+// every request still queued, so the pool only decodes what the current view
+// needs.
 //
-// Thread safety: all public operations may be called from any thread but the
-// worker (the renderer calls them from the main thread); each takes `mutex`,
-// which also guards the whole of the cache, and none holds it while decoding.
+// Thread safety: all public operations may be called from any thread but a
+// pool thread (the renderer calls them from the main thread); each takes the
+// pool's mutex, which guards this loader's queue state and the cache, and none
+// holds it while decoding.
 #pragma once
 
 #include "tiles/cache_key.h"
 #include "tiles/cached_tile.h"
+#include "tiles/decode_pool.h"
 #include "tiles/tile_cache.h"
 #include "tiles/tile_decode_fn.h"
-#include "tiles/tile_request.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <set>
-#include <thread>
 
 class TileLoader {
  public:
-  // Starts the worker; throws std::system_error if the thread cannot start.
-  // `cache` must outlive the loader. An empty `decodeTile` fails every request.
+  // A loader on `pool`, which must outlive it; starts the pool's threads if
+  // none run (std::system_error if they cannot start). An empty `decodeTile`
+  // fails every request.
+  TileLoader(DecodePool& pool, TileDecodeFn decodeTile);
+  // A loader with a pool of one thread of its own over `cache`, which must
+  // outlive it.
   TileLoader(TileCache& cache, TileDecodeFn decodeTile);
-  // Stops the worker after the decode in progress, if any; queued requests are
-  // abandoned. Never called from the worker itself.
+  // Drops the queued requests and waits for this loader's decode in progress,
+  // if any. Never called from a pool thread.
   ~TileLoader();
   TileLoader(const TileLoader&) = delete;
   TileLoader& operator=(const TileLoader&) = delete;
@@ -47,18 +50,18 @@ class TileLoader {
   void beginGeneration(std::uint64_t newGeneration);
 
  private:
-  void workerLoop();
-  // Runs the decode function for `key` without any lock held; null on failure.
-  std::shared_ptr<const OrvelleCore::CachedTile> decode(const OrvelleCore::CacheKey& key);
+  friend class DecodePool;
 
-  TileCache* const cache;                      // the renderer's cache (not owned)
+  // Runs the decode function for `key` without any lock held; null on failure.
+  std::shared_ptr<const OrvelleCore::CachedTile> decode(const OrvelleCore::CacheKey& key) const;
+
+  std::unique_ptr<DecodePool> ownPool;         // a pool of its own, if built on a cache
+  DecodePool* const pool;                      // where it queues and caches
   const TileDecodeFn decodeTile;               // the decoder call; may be empty
-  std::mutex mutex;                            // guards every field below and the whole of *cache
-  std::condition_variable wakeUp;              // a request was queued, or the loader is stopping
-  std::deque<TileRequest> queue;               // pending requests, first in first out
-  std::set<OrvelleCore::CacheKey> queuedKeys;  // keys now in queue; never queued twice
+  std::uint64_t owner = 0;                     // its tiles' owner id in the pool's cache
+  // Guarded by the pool's mutex:
+  std::set<OrvelleCore::CacheKey> queuedKeys;  // keys now queued; never queued twice
   std::set<OrvelleCore::CacheKey> failedKeys;  // current generation's failures not yet collected
   std::uint64_t generation = 0;                // current generation
-  bool stopping = false;                       // set once, by the destructor
-  std::thread worker;                          // runs workerLoop; started last, joined first
+  bool decoding = false;                       // a pool thread decodes for it now
 };

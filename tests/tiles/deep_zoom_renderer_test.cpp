@@ -21,7 +21,9 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -102,7 +104,7 @@ class Renderer : public ::testing::Test {
   }
 
   void build(TileDecodeFn decode = {}) {
-    renderer = std::make_unique<DeepZoomRenderer>(image, 64u << 20, entityId, std::move(decode));
+    renderer = std::make_unique<DeepZoomRenderer>(image, DecodePool::shared(), entityId, std::move(decode));
   }
 
   // The whole image at `scale` screen pixels per source pixel, one drawing unit a pixel.
@@ -195,16 +197,109 @@ TEST_F(Renderer, AZoomedOutViewOfAHugeImageDecodesNoMoreThanTheScreenNeeds) {
   }
 }
 
-TEST_F(Renderer, ShowsNoDetailWhereTheHostCopyIsAsFine) {
-  build();
-  viewWhole(0.1);  // the host copy has 0.125 pixels per source pixel
-  settle();
-  EXPECT_DOUBLE_EQ(renderer->hostResolution(), 0.125);
-  EXPECT_FALSE(renderer->tileDrawable().isShown());
-  EXPECT_FALSE(renderer->wantsHostImageHidden());
-  viewWhole(0.125);
+TEST_F(Renderer, AsksForNothingWhereTheHostCopyIsAsFine) {
+  std::atomic<int> decodes{0};
+  TileDecodeFn decode = regionTileDecoder(image);
+  build([&decodes, decode](const CacheKey& key, std::uint64_t& bytes, std::int32_t& w, std::int32_t& h) {
+    ++decodes;
+    return decode(key, bytes, w, h);
+  });
+  // The host copy has 0.125 pixels per source pixel: at 0.1 and at 0.125 the
+  // screen needs level 0.125, which it holds.
+  for (const double scale : {0.1, 0.125}) {
+    viewWhole(scale);
+    EXPECT_FALSE(renderer->isAwaitingTile()) << scale;
+    settle();
+    EXPECT_DOUBLE_EQ(renderer->hostResolution(), 0.125);
+    EXPECT_FALSE(renderer->tileDrawable().isShown()) << scale;
+    EXPECT_FALSE(renderer->wantsHostImageHidden()) << scale;
+  }
+  EXPECT_EQ(decodes, 0) << "neither region nor overview is decoded";
+  viewWhole(0.13);  // level 0.25: sharper than the host copy
   settle();
   EXPECT_TRUE(renderer->tileDrawable().isShown());
+  EXPECT_GT(decodes, 0);
+}
+
+// An image whose overview would be coarser than the host's copy: 20000 x 100
+// pixels, overview at 1/16, host copy at 1/4. The overview is never decoded,
+// so it can neither be drawn over the sharper host copy nor stand in for it.
+class RendererOverHostCopy : public Renderer {
+ protected:
+  static constexpr int kLongW = 20000, kLongH = 100;
+  void SetUp() override {
+    Renderer::SetUp();
+    ASSERT_TRUE(image.open(testsupport::writeProceduralSid(dir, "long.sid", kLongW, kLongH, "noise")));
+    // Only its width tells the renderer the copy's resolution; one row keeps the file small.
+    test_png::write(dir.file("long.png"), kLongW / 4, 1);
+    u = {kLongW, 0, 0};
+    v = {0, kLongH, 0};
+    entityId = drawing->addImage(dir.wfile("long.png"), origin, u, v);
+    ASSERT_FALSE(entityId.isNull());
+    TileDecodeFn decode = regionTileDecoder(image);
+    build([this, decode](const CacheKey& key, std::uint64_t& bytes, std::int32_t& w, std::int32_t& h) {
+      {
+        std::lock_guard<std::mutex> lock(decodedMutex);
+        decoded.push_back(key);
+      }
+      while (key.x >= 10000 && !releaseHeldDecodes) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return decode(key, bytes, w, h);
+    });
+  }
+  // Polls until the region is no longer awaited.
+  void settleRegion() {
+    for (int i = 0; i < 2000 && renderer->isAwaitingTile(); ++i) {
+      renderer->poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  bool overviewDecoded() {
+    std::lock_guard<std::mutex> lock(decodedMutex);
+    for (const CacheKey& key : decoded)
+      if (key.mag < 0.25) return true;
+    return false;
+  }
+  std::size_t drawnPictures() {
+    std::size_t n = 0;
+    arx_host::drawTransients(0, [&](const arx_host::DrawnPicture&) { ++n; });
+    return n;
+  }
+
+  std::mutex decodedMutex;
+  std::vector<CacheKey> decoded;  // every key the decoder was asked for
+};
+
+TEST_F(RendererOverHostCopy, TwoViewportsAtDifferentScalesNeitherCoarserThanTheHost) {
+  AcDbDatabase* database = drawing->database;
+  ASSERT_EQ(arx_host::setLayout(database, L"Sheet", true), Acad::eOk);
+  AcDbObjectId viewport;
+  ASSERT_EQ(arx_host::addFloatingViewport(database, {10, 10}, {60, 50}, viewport), Acad::eOk);
+  ASSERT_EQ(arx_host::addFloatingViewport(database, {70, 10}, {120, 50}, viewport), Acad::eOk);
+  ASSERT_EQ(arx_host::setModelSpaceViewport(database), Acad::eOk);
+  // The active viewport zoomed far in (4 screen pixels a source pixel). The
+  // detail goes to both viewports; the other one, zoomed out further, must
+  // show the host's copy (1/4) around it, never the 1/16 overview.
+  view({1000, 20, 50, 40}, 4.0, {1000, 40, 1050, 80});
+  settleRegion();
+  ASSERT_TRUE(renderer->tileDrawable().isShown());
+  EXPECT_EQ(drawnPictures(), 1u) << "the detail only, no overview";
+  EXPECT_FALSE(renderer->wantsHostImageHidden()) << "the other viewport needs the host copy";
+  EXPECT_FALSE(overviewDecoded());
+}
+
+TEST_F(RendererOverHostCopy, APannedViewWaitsOnTheHostCopyNotOnACoarseOverview) {
+  view({1000, 20, 50, 40}, 4.0, {1000, 40, 1050, 80});
+  settleRegion();
+  ASSERT_TRUE(renderer->wantsHostImageHidden());
+  // Panned far right: the new region's decode is held; meanwhile the host
+  // draws its own copy, sharper than any overview.
+  view({15000, 20, 50, 40}, 4.0, {15000, 40, 15050, 80});
+  EXPECT_TRUE(renderer->isAwaitingTile());
+  EXPECT_FALSE(renderer->wantsHostImageHidden());
+  releaseHeldDecodes = true;
+  settleRegion();
+  EXPECT_TRUE(renderer->wantsHostImageHidden());
+  EXPECT_FALSE(overviewDecoded());
 }
 
 TEST_F(Renderer, AViewMissingTheImageChangesNothing) {

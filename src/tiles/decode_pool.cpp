@@ -1,0 +1,146 @@
+#include "tiles/decode_pool.h"
+
+#include "tiles/tile_loader.h"
+
+#include <algorithm>
+#include <utility>
+
+using OrvelleCore::CachedTile;
+
+DecodePool& DecodePool::shared() {
+  static DecodePool pool(kDefaultCacheBudget, defaultThreadCount());
+  return pool;
+}
+
+int DecodePool::defaultThreadCount() {
+  const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(hardware - 1, 1, 4);
+}
+
+DecodePool::DecodePool(std::uint64_t cacheBudgetBytes, int threadCount)
+    : ownCache(std::make_unique<TileCache>(cacheBudgetBytes)),
+      cache(ownCache.get()),
+      threads(std::max(1, threadCount)),
+      dropsTilesOfDetached(true) {}
+
+DecodePool::DecodePool(TileCache& external, int threadCount)
+    : cache(&external), threads(std::max(1, threadCount)), dropsTilesOfDetached(false) {}
+
+DecodePool::~DecodePool() {
+  // Loaders detach before the pool goes; this only covers a pool left running.
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stopping = true;
+  }
+  wakeUp.notify_all();
+  for (std::thread& worker : workers)
+    if (worker.joinable()) worker.join();
+}
+
+std::size_t DecodePool::runningThreads() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return workers.size();
+}
+
+std::uint64_t DecodePool::cachedBytes() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return cache->usedByteCount();
+}
+
+std::uint64_t DecodePool::attach(TileLoader&) {
+  std::lock_guard<std::mutex> serial(lifecycle);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (workers.empty()) {
+    stopping = false;
+    try {
+      for (int i = 0; i < threads; ++i) workers.emplace_back(&DecodePool::workerLoop, this);
+    } catch (...) {
+      // Not every thread started: stop those that did, and fail the loader.
+      stopping = true;
+      wakeUp.notify_all();
+      std::vector<std::thread> started = std::move(workers);
+      workers.clear();
+      mutex.unlock();
+      for (std::thread& worker : started) worker.join();
+      mutex.lock();
+      stopping = false;
+      throw;
+    }
+  }
+  ++attached;
+  return nextOwner++;
+}
+
+void DecodePool::detach(TileLoader& loader) {
+  std::lock_guard<std::mutex> serial(lifecycle);
+  std::vector<std::thread> ending;
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    dropJobsLocked(loader);
+    loader.queuedKeys.clear();
+    // Its decode in progress reads its image, which goes soon after it.
+    loaderIdle.wait(lock, [&loader] { return !loader.decoding; });
+    if (dropsTilesOfDetached) cache->dropOwner(loader.owner);
+    if (--attached == 0) {
+      stopping = true;
+      ending = std::move(workers);
+      workers.clear();
+    }
+  }
+  if (ending.empty()) return;
+  wakeUp.notify_all();
+  for (std::thread& worker : ending) worker.join();
+}
+
+void DecodePool::dropJobsLocked(const TileLoader& loader) {
+  jobs.erase(std::remove_if(jobs.begin(), jobs.end(), [&loader](const Job& job) { return job.loader == &loader; }),
+             jobs.end());
+}
+
+std::deque<DecodePool::Job>::iterator DecodePool::nextRunnableLocked() {
+  return std::find_if(jobs.begin(), jobs.end(), [](const Job& job) { return !job.loader->decoding; });
+}
+
+void DecodePool::workerLoop() {
+  std::unique_lock<std::mutex> lock(mutex);
+  for (;;) {
+    wakeUp.wait(lock, [this] { return stopping || nextRunnableLocked() != jobs.end(); });
+    // Stopping wins over queued work: it comes only when no loader is left.
+    if (stopping) return;
+
+    const auto found = nextRunnableLocked();
+    const Job next = *found;
+    jobs.erase(found);
+    TileLoader& loader = *next.loader;
+    loader.queuedKeys.erase(next.request.key);
+    if (next.request.generation != loader.generation) continue;  // an abandoned view's request
+    if (cache->get(next.request.key, loader.owner)) continue;    // produced meanwhile
+
+    loader.decoding = true;
+    lock.unlock();
+    std::shared_ptr<const CachedTile> tile = loader.decode(next.request.key);
+    lock.lock();
+    loader.decoding = false;
+
+    bool stored = false;
+    if (tile) {
+      try {
+        // Cached whatever the generation now: a later view may need it.
+        cache->put(next.request.key, std::move(tile), loader.owner);
+        stored = true;
+      } catch (...) {
+        // Out of memory for the cache's bookkeeping: counts as a failed decode.
+      }
+    }
+    if (!stored && next.request.generation == loader.generation) {
+      try {
+        loader.failedKeys.insert(next.request.key);
+      } catch (...) {
+        // Nothing left to record it with; the renderer's retry covers the key.
+      }
+    }
+    loaderIdle.notify_all();
+    // The loader's next request may wait for a thread that slept while it decoded.
+    if (nextRunnableLocked() != jobs.end()) wakeUp.notify_one();
+  }
+}

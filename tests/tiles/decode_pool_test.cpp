@@ -1,0 +1,128 @@
+// The decode pool shared by the loaders of every image: its thread count,
+// one decode at a time per image, stale and abandoned requests dropped at
+// once, and one cache budget over all images.
+#include "tiles/decode_pool.h"
+#include "tiles/tile_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using OrvelleCore::CacheKey;
+
+// One image's decoder: 1 x 1 tiles of `side` x `side` pixels... counted, and
+// checked never to be entered by two threads at once.
+struct CountingDecoder {
+  std::atomic<int> inFlight{0};
+  std::atomic<int> overlaps{0};
+  std::atomic<int> decodes{0};
+  std::atomic<bool> hold{false};  // decodes wait while set
+  int side = 16;                  // decoded tiles are side x side pixels
+
+  TileDecodeFn fn() {
+    return [this](const CacheKey&, std::uint64_t& bytes, std::int32_t& w, std::int32_t& h) {
+      if (++inFlight > 1) ++overlaps;
+      while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      ++decodes;
+      --inFlight;
+      w = h = side;
+      bytes = static_cast<std::uint64_t>(side) * side * 4;
+      auto buffer = std::make_unique<std::uint8_t[]>(bytes);
+      std::memset(buffer.get(), 7, bytes);
+      return buffer;
+    };
+  }
+};
+
+CacheKey keyAt(int i) { return CacheKey{1.0, i * 16, 0, 16, 16}; }
+
+// Waits until `done` holds, at most five seconds.
+template <typename Done>
+bool eventually(Done done) {
+  for (int i = 0; i < 5000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return done();
+}
+
+TEST(DecodePool, UsesTheHardwareLessTheMainThreadBetweenOneAndFour) {
+  const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+  EXPECT_EQ(DecodePool::defaultThreadCount(), std::clamp(hardware - 1, 1, 4));
+  EXPECT_EQ(DecodePool::shared().threadCount(), DecodePool::defaultThreadCount());
+}
+
+TEST(DecodePool, ManyImagesShareTheThreadsWhichEndWithTheLastImage) {
+  DecodePool pool(1 << 20, 3);
+  EXPECT_EQ(pool.runningThreads(), 0u);
+  std::vector<CountingDecoder> decoders(24);
+  std::vector<std::unique_ptr<TileLoader>> loaders;
+  for (CountingDecoder& d : decoders) loaders.push_back(std::make_unique<TileLoader>(pool, d.fn()));
+  EXPECT_EQ(pool.runningThreads(), 3u) << "three threads whatever the number of images";
+  for (auto& loader : loaders)
+    for (int i = 0; i < 8; ++i) loader->request(keyAt(i));
+  ASSERT_TRUE(eventually([&] {
+    for (auto& loader : loaders)
+      for (int i = 0; i < 8; ++i)
+        if (!loader->lookup(keyAt(i))) return false;
+    return true;
+  }));
+  for (const CountingDecoder& d : decoders) {
+    EXPECT_EQ(d.overlaps, 0) << "one image's reader entered by two threads at once";
+    EXPECT_EQ(d.decodes, 8);
+  }
+  loaders.clear();
+  EXPECT_EQ(pool.runningThreads(), 0u);
+  EXPECT_EQ(pool.cachedBytes(), 0u) << "an ended image's tiles are released";
+}
+
+TEST(DecodePool, ANewViewOrAnEndedImageDropsItsQueueAtOnce) {
+  DecodePool pool(1 << 20, 1);
+  CountingDecoder first, second, third;
+  first.hold = true;
+  TileLoader busy(pool, first.fn());
+  busy.request(keyAt(0));  // holds the only thread
+  ASSERT_TRUE(eventually([&] { return first.inFlight == 1; }));
+  auto stale = std::make_unique<TileLoader>(pool, second.fn());
+  TileLoader current(pool, third.fn());
+  for (int i = 0; i < 20; ++i) stale->request(keyAt(i));
+  current.request(keyAt(0));
+  current.beginGeneration(1);  // its view changed: what it queued is gone
+  current.request(keyAt(1));
+  stale.reset();  // its session went: returns at once, its requests dropped
+  first.hold = false;
+  ASSERT_TRUE(eventually([&] { return current.lookup(keyAt(1)) != nullptr; }));
+  EXPECT_EQ(second.decodes, 0) << "requests of an ended image are never decoded";
+  EXPECT_EQ(third.decodes, 1) << "only the current view's request";
+  EXPECT_FALSE(current.lookup(keyAt(0)));
+}
+
+TEST(DecodePool, OneBudgetForEveryImageLeastRecentlyUsedFirstOut) {
+  // Tiles of 1024 bytes, room for four.
+  DecodePool pool(4096, 2);
+  CountingDecoder a, b;
+  a.side = b.side = 16;
+  TileLoader left(pool, a.fn()), right(pool, b.fn());
+  left.request(keyAt(0));
+  ASSERT_TRUE(eventually([&] { return left.lookup(keyAt(0)) != nullptr; }));
+  for (int i = 0; i < 4; ++i) {
+    right.request(keyAt(i));
+    ASSERT_TRUE(eventually([&] { return right.lookup(keyAt(i)) != nullptr; }));
+  }
+  EXPECT_EQ(pool.cachedBytes(), 4096u);
+  EXPECT_FALSE(left.lookup(keyAt(0))) << "the oldest tile went, though another image owned it";
+  EXPECT_TRUE(right.lookup(keyAt(1)));
+}
+
+}  // namespace
