@@ -202,6 +202,10 @@ void DeepZoomRenderer::updateView(const PixelRect& visible, double scale, const 
 
 void DeepZoomRenderer::hide() {
   drawable->erase();
+  // Off screen, its composed pictures only hold memory; the cache keeps the
+  // decoded tiles, from which a later view composes them again.
+  drawable->dropPictures();
+  overviewDelivered = false;
   hideHostImage = false;
   drawnValid = false;
   // Off screen: what was queued for it would only delay the images on screen.

@@ -59,6 +59,11 @@ void OrvelleTileDrawable::setOverviewTile(std::shared_ptr<const OrvelleTileDescr
   storeIfUsable(overviewTile, std::move(tile));
 }
 
+void OrvelleTileDrawable::dropPictures() {
+  std::shared_ptr<const OrvelleTileDescriptor> detail = std::atomic_exchange(&detailTile, {});
+  std::shared_ptr<const OrvelleTileDescriptor> overview = std::atomic_exchange(&overviewTile, {});
+}
+
 bool OrvelleTileDrawable::show() {
   AcGiTransientManager* manager = acgiGetTransientManager();
   if (manager == nullptr) return false;

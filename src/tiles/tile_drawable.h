@@ -49,6 +49,9 @@ class OrvelleTileDrawable : public AcGiDrawable {
   // unusable one is dropped and the previous picture stays.
   void setDetailTile(std::shared_ptr<const OrvelleTileDescriptor> tile);
   void setOverviewTile(std::shared_ptr<const OrvelleTileDescriptor> tile);
+  // Releases both pictures (an image off screen keeps no composed pixels); a
+  // redraw in progress keeps its own references.
+  void dropPictures();
   // Puts the drawable in the transient graphics for the current viewport
   // list: added once, updated while the list stays the same, erased and
   // added again when it changes. False without a transient manager or when

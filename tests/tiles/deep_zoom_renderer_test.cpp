@@ -302,6 +302,27 @@ TEST_F(RendererOverHostCopy, APannedViewWaitsOnTheHostCopyNotOnACoarseOverview) 
   EXPECT_FALSE(overviewDecoded());
 }
 
+TEST_F(Renderer, AnImageOffScreenKeepsNoPicturesAndComesBackFromTheCache) {
+  std::atomic<int> decodes{0};
+  TileDecodeFn decode = regionTileDecoder(image);
+  build([&decodes, decode](const CacheKey& key, std::uint64_t& bytes, std::int32_t& w, std::int32_t& h) {
+    ++decodes;
+    return decode(key, bytes, w, h);
+  });
+  viewWhole(0.5);
+  settle();
+  const int decoded = decodes;
+  renderer->hide();
+  std::size_t pictures = 0;
+  arx_host::drawTransients(0, [&](const arx_host::DrawnPicture&) { ++pictures; });
+  EXPECT_EQ(pictures, 0u);
+  EXPECT_FALSE(renderer->isAwaitingTile()) << "nothing awaited for an image off screen";
+  viewWhole(0.5);  // composed again from the cached tiles, at once
+  EXPECT_TRUE(renderer->tileDrawable().isShown());
+  EXPECT_FALSE(renderer->isAwaitingTile());
+  EXPECT_EQ(decodes, decoded);
+}
+
 TEST_F(Renderer, AViewMissingTheImageChangesNothing) {
   build();
   viewWhole(0.5);
