@@ -118,7 +118,7 @@ void awaitDetail(DeepZoomRenderer& renderer) {
 void viewToDetail(benchmark::State& state, double scale) {
   ImageScene& s = scene();
   TimedDecoder decoder(s.image);
-  DeepZoomRenderer renderer(s.image, 256u << 20, s.entityId, decoder.fn());
+  DeepZoomRenderer renderer(s.image, DecodePool::shared(), s.entityId, decoder.fn());
   // Centres pan by more than a screen per iteration, cycling within the image.
   const double stepX = std::min(kImageSide / 4.0, 1.5 * kScreenW / scale);
   const double stepY = 1.5 * 256;
