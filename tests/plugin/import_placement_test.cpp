@@ -108,24 +108,36 @@ TEST(DefinitionName, IsBoundedWhateverTheBaseName) {
 // disabled, and CTest's plugin_import_placement_known_faults runs it and
 // expects it to fail; once the placement refuses such files, enable the suite
 // (and check the refusal here) and drop that entry.
+const char* const kHostileGeoreferences[] = {"zero_pixel_width",      "nan_origin",        "infinite_pixel_height",
+                                             "ground_size_overflows", "infinite_rotation", "pixels_lost_at_far_origin"};
+
+// Reads a fixture; false when it is missing or not a placement case.
+bool readPlacementFixture(const char* name, fuzzinput::PlacementInput& in) {
+  std::ifstream file(std::string(PLACEMENT_FIXTURES) + "/" + name, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return file.good() || file.eof() ? fuzzinput::parsePlacementInput(text, in) : false;
+}
+
+// Run always, so that the known-fault entry fails only for the placement.
+TEST(HostileGeoreferenceFixtures, AreAllReadable) {
+  for (const char* name : kHostileGeoreferences) {
+    fuzzinput::PlacementInput in;
+    EXPECT_TRUE(readPlacementFixture(name, in)) << name;
+  }
+}
+
 class HostileGeoreference : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(HostileGeoreference, IsPlacedSoundlyOrRefused) {
-  const std::string path = std::string(PLACEMENT_FIXTURES) + "/" + GetParam();
-  std::ifstream file(path, std::ios::binary);
-  ASSERT_TRUE(file) << path;
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   fuzzinput::PlacementInput in;
-  ASSERT_TRUE(fuzzinput::parsePlacementInput(text, in)) << path;
+  ASSERT_TRUE(readPlacementFixture(GetParam(), in));
   const ImportPlacement p = placeImport(in.geo, in.width, in.height, in.insertionPoint, in.scaleX, in.scaleY,
                                         in.rotationDeg, in.useGeoreference);
   EXPECT_EQ(fuzzinput::placementFault(p), "") << "origin " << p.origin.x << "," << p.origin.y << " u " << p.u.x
                                               << "," << p.u.y << " v " << p.v.x << "," << p.v.y;
 }
 
-INSTANTIATE_TEST_SUITE_P(DISABLED_KnownFault, HostileGeoreference,
-                         ::testing::Values("zero_pixel_width", "nan_origin", "infinite_pixel_height",
-                                           "ground_size_overflows", "infinite_rotation", "pixels_lost_at_far_origin"),
+INSTANTIATE_TEST_SUITE_P(DISABLED_KnownFault, HostileGeoreference, ::testing::ValuesIn(kHostileGeoreferences),
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
