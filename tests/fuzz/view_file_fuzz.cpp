@@ -41,9 +41,11 @@ constexpr Image kImages[] = {{"small.sid", 300, 200}, {"grey.sid", 120, 90}, {"h
 
 // Rows are copied only where a strip decodes at most this many pixels of
 // the image (the view's magnification, snapped up to a power of two, over the
-// rows a strip of the frame covers); larger views are opened and measured,
-// not read, so that every run stays well under the time-out.
+// rows a strip of the frame covers) and holds at most this many pixels of the
+// frame; larger views are opened and measured, not read, so that every run
+// stays well under the time-out.
 constexpr double kMaxDecodedPixels = 1 << 20;
+constexpr double kMaxStripPixels = 1 << 20;
 
 // The private folder (mode 0700) with the images and the current input,
 // removed at exit. Used by libFuzzer's one thread.
@@ -159,6 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double w = std::min(view.width, image->width - view.x), h = std::min(view.height, image->height - view.y);
   const long wantW = std::max(1L, std::lround(w * view.scale)), wantH = std::max(1L, std::lround(h * view.scale));
   if (dispW != wantW || dispH != wantH) fault("the frame is not the clipped, scaled view");
-  if (decodedPerStrip(w, h, view.magnification, dispH) <= kMaxDecodedPixels) copyRows(*frame, dispW, dispH);
+  const double stripPixels = static_cast<double>(dispW) * std::min(dispH, 256);
+  if (decodedPerStrip(w, h, view.magnification, dispH) <= kMaxDecodedPixels && stripPixels <= kMaxStripPixels)
+    copyRows(*frame, dispW, dispH);
   return 0;
 }
