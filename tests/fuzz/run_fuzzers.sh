@@ -26,12 +26,6 @@ if ((${#targets[@]} == 0)); then
   exit 2
 fi
 
-# The import's placement has no way yet to refuse a georeference it cannot
-# place (NaN, infinite or zero scales), so its soundness check would stop the
-# target on the first such input; the known inputs are regression fixtures in
-# tests/plugin/fixtures/placement/. Set VELTRANE_FUZZ_PLACEMENT_SOUNDNESS=1 to
-# check it all the same.
-export VELTRANE_FUZZ_PLACEMENT_SOUNDNESS="${VELTRANE_FUZZ_PLACEMENT_SOUNDNESS:-0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 # Targets write each input to a file: on a memory file system where there is

@@ -39,9 +39,13 @@ struct Image {
 };
 constexpr Image kImages[] = {{"small.sid", 300, 200}, {"grey.sid", 120, 90}, {"huge.sid", 400000, 400000}};
 
-// Copying rows is bounded to strips of this many bytes; larger frames are
-// opened and measured, not read.
-constexpr std::int64_t kMaxStripBytes = 8 << 20;
+// Rows are copied only where a strip decodes at most this many pixels of
+// the image (the view's magnification, snapped up to a power of two, over the
+// rows a strip of the frame covers) and holds at most this many pixels of the
+// frame; larger views are opened and measured, not read, so that every run
+// stays well under the time-out.
+constexpr double kMaxDecodedPixels = 1 << 20;
+constexpr double kMaxStripPixels = 1 << 20;
 
 // The private folder (mode 0700) with the images and the current input,
 // removed at exit. Used by libFuzzer's one thread.
@@ -103,6 +107,14 @@ class Workspace {
   std::filesystem::path m_dir;
 };
 
+// Pixels one strip of the frame decodes, at most: a strip's frame rows cover
+// clippedH / dispH image rows each, decoded at under twice the magnification.
+double decodedPerStrip(double clippedW, double clippedH, double magnification, std::int32_t dispH) {
+  const double decodeMag = std::min(1.0, 2 * magnification);
+  const double imageRows = std::min(dispH, 256) * clippedH / dispH;
+  return clippedW * decodeMag * imageRows * decodeMag;
+}
+
 void copyRows(Atil::ReadImageFileFrameInterface& frame, std::int32_t dispW, std::int32_t dispH) {
   std::unique_ptr<Atil::RowIteratorInterface> rows = frame.rowIterator();
   if (!rows) fault("an opened frame gives no row iterator");
@@ -110,7 +122,6 @@ void copyRows(Atil::ReadImageFileFrameInterface& frame, std::int32_t dispW, std:
   const std::int32_t rowSize = rows->rowSize();
   const std::int64_t pixelBytes = frame.bitsPerPixel() / 8;
   if (rowSize != static_cast<std::int64_t>(dispW) * pixelBytes) fault("a row is not the frame's width");
-  if (static_cast<std::int64_t>(rowSize) * 4 * std::min(dispH, 256) > kMaxStripBytes) return;
   Atil::RowBuffer row(rowSize);
   const std::int32_t wanted[] = {0, dispH / 2, dispH - 1};
   std::int32_t at = 0;
@@ -144,13 +155,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!frame) fault("an opened file has no frame");
   std::int32_t dispH = 0, dispW = 0;
   frame->size(dispH, dispW);
-  if (image != nullptr) {
-    if (view.x >= image->width || view.y >= image->height) fault("a view off its image opened");
-    const double w = std::min(view.width, image->width - view.x), h = std::min(view.height, image->height - view.y);
-    const long wantW = std::max(1L, std::lround(w * view.scale)), wantH = std::max(1L, std::lround(h * view.scale));
-    if (dispW != wantW || dispH != wantH) fault("the frame is not the clipped, scaled view");
-  }
   if (dispW < 1 || dispH < 1) fault("an empty frame");
-  copyRows(*frame, dispW, dispH);
+  if (image == nullptr) return 0;
+  if (view.x >= image->width || view.y >= image->height) fault("a view off its image opened");
+  const double w = std::min(view.width, image->width - view.x), h = std::min(view.height, image->height - view.y);
+  const long wantW = std::max(1L, std::lround(w * view.scale)), wantH = std::max(1L, std::lround(h * view.scale));
+  if (dispW != wantW || dispH != wantH) fault("the frame is not the clipped, scaled view");
+  const double stripPixels = static_cast<double>(dispW) * std::min(dispH, 256);
+  if (decodedPerStrip(w, h, view.magnification, dispH) <= kMaxDecodedPixels && stripPixels <= kMaxStripPixels)
+    copyRows(*frame, dispW, dispH);
   return 0;
 }

@@ -155,10 +155,6 @@ TEST(DefinitionName, IsBoundedWhateverTheBaseName) {
 class HostileGeoreference : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(HostileGeoreference, IsPlacedSoundlyOrRefused) {
-  const std::string path = std::string(PLACEMENT_FIXTURES) + "/" + GetParam();
-  std::ifstream file(path, std::ios::binary);
-  ASSERT_TRUE(file) << path;
-  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   fuzzinput::PlacementInput in;
   ASSERT_TRUE(fuzzinput::parsePlacementInput(text, in)) << path;
   const auto p = placeImport(in.geo, in.width, in.height, in.insertionPoint, in.scaleX, in.scaleY, in.rotationDeg,

@@ -299,7 +299,11 @@ TEST_P(DeepZoomFault, AStormWithOneDecodeInFiftyFaultingEndsAtRestWithNoLockHeld
   std::vector<AcDbObjectId> ids{entityId};
   std::vector<std::wstring> paths{sidPath};
   for (int i = 1; i < 4; ++i) {
-    ids.push_back(addImageOfItsOwn("s" + std::to_string(i) + ".sid", i));
+    // Built step by step: the optimiser's overlap check misreads "s" + ... + ".sid".
+    std::string name = "s";
+    name += std::to_string(i);
+    name += ".sid";
+    ids.push_back(addImageOfItsOwn(name, i));
     paths.push_back(registry().find(ids.back())->sourcePath);
   }
   arx_test::clearCommandLine();
