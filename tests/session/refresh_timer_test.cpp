@@ -1,7 +1,8 @@
 // The refresh timer and the editor reactor in the stand-in host, on the
 // manual clock: debounced view changes, commands that hold the refresh back,
-// adjustment refreshes, the plot gate, unload; and a storm of random view
-// changes, edits and failing decodes after which everything comes to rest.
+// adjustment refreshes, the plot gate, unload; a storm of random view
+// changes, edits and failing decodes after which everything comes to rest;
+// and a decoder that faults inside itself, alone and in that storm.
 #include "arx/arx.h"
 #include "arx/arx_test_hooks.h"
 #include "arx/host_commands.h"
@@ -293,9 +294,10 @@ TEST_P(DeepZoomFault, AFaultInTheWorkerTurnsThatImageOffWhileTheOthersGoOnAndThe
   EXPECT_TRUE(hostImageShown(entityId));
 }
 
-TEST_P(DeepZoomFault, AStormWithOneDecodeInFiftyFaultingEndsAtRestWithNoLockHeld) {
-  // Four images of four files; the first never faults, the others are
-  // struck now and then and, once off, re-attached by the user.
+TEST_P(DeepZoomFault, AStormOfViewsWithDecoderFaultsEndsAtRestWithNoLockHeld) {
+  // The storm above, on four images of four files: at one step in fifty the
+  // next decode of one of the last three faults, and an image whose deep
+  // zoom went off is attached again now and then. The first never faults.
   std::vector<AcDbObjectId> ids{entityId};
   std::vector<std::wstring> paths{sidPath};
   for (int i = 1; i < 4; ++i) {
