@@ -154,7 +154,11 @@ TEST(DefinitionName, IsBoundedWhateverTheBaseName) {
 // fixture is a case in the placement fuzz target's text form.
 class HostileGeoreference : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(HostileGeoreference, IsPlacedSoundlyOrRefused) {
+TEST_P(HostileGeoreference, IsRefused) {
+  const std::string path = std::string(PLACEMENT_FIXTURES) + "/" + GetParam();
+  std::ifstream file(path, std::ios::binary);
+  ASSERT_TRUE(file) << path;
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   fuzzinput::PlacementInput in;
   ASSERT_TRUE(fuzzinput::parsePlacementInput(text, in)) << path;
   const auto p = placeImport(in.geo, in.width, in.height, in.insertionPoint, in.scaleX, in.scaleY, in.rotationDeg,
