@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 using OrvelleCore::CachedTile;
 
@@ -39,13 +41,15 @@ void mapRow(std::uint8_t* row, std::size_t bytes, const BgraMapping& mapping) {
 }
 
 // Same size: every sampling point falls on a source pixel (weights exactly 1
-// and 0), so each output byte is a source byte, mapped on the way.
-void copySameSize(const CachedTile& tile, std::uint8_t* out, const BgraMapping& mapping) {
+// and 0), so each output byte is a source byte, mapped on the way. Rows are
+// appended to `out` bottom first.
+void copySameSize(const CachedTile& tile, std::vector<std::uint8_t>& out, const BgraMapping& mapping) {
   const std::size_t rowBytes = static_cast<std::size_t>(tile.width) * 4;
   const std::size_t height = static_cast<std::size_t>(tile.height);
-  for (std::size_t i = 0; i < height; ++i) {
-    const std::uint8_t* src = tile.pixels.data() + i * rowBytes;
-    std::uint8_t* dst = out + (height - 1 - i) * rowBytes;
+  std::vector<std::uint8_t> staged(rowBytes);
+  std::uint8_t* dst = staged.data();
+  for (std::size_t r = 0; r < height; ++r) {
+    const std::uint8_t* src = tile.pixels.data() + (height - 1 - r) * rowBytes;
     if (mapping.tone != nullptr) {
       const ToneTable& t = *mapping.tone;
       for (std::size_t k = 0; k < rowBytes; k += 4) {
@@ -53,67 +57,96 @@ void copySameSize(const CachedTile& tile, std::uint8_t* out, const BgraMapping& 
                                         mapping.alpha < 0 ? src[k + 3] : static_cast<std::uint8_t>(mapping.alpha)};
         std::memcpy(dst + k, mapped, 4);
       }
-      continue;
+    } else {
+      for (std::size_t k = 0; k < rowBytes; k += 4) {
+        dst[k] = src[k + 2];
+        dst[k + 1] = src[k + 1];
+        dst[k + 2] = src[k];
+        dst[k + 3] = src[k + 3];
+      }
+      mapRow(dst, rowBytes, mapping);  // fade alone
     }
-    for (std::size_t k = 0; k < rowBytes; k += 4) {
-      dst[k] = src[k + 2];
-      dst[k + 1] = src[k + 1];
-      dst[k + 2] = src[k];
-      dst[k + 3] = src[k + 3];
-    }
-    mapRow(dst, rowBytes, mapping);  // fade alone
+    out.insert(out.end(), staged.begin(), staged.end());
   }
 }
 
-// The two most recently interpolated source rows: neighbouring output rows
-// share source rows, and each is interpolated along x once while in use.
+// The two most recently interpolated source rows over a strip of output
+// columns: neighbouring output rows share source rows, and each is
+// interpolated along x once while in use.
 // Thread safety: lives inside one resampling call, on its thread.
 class RowPair {
  public:
-  RowPair(const CachedTile& tile, const std::vector<BilinearTap>& columns, const BilinearRowOps& ops)
-      : tile(tile),
-        columns(columns),
-        ops(ops),
-        rows(2 * columns.size() * 4) {}
+  RowPair(const CachedTile& tile, const BilinearColumns& columns, std::size_t first, std::size_t count,
+          const BilinearRowOps& ops)
+      : tile(tile), columns(columns), first(first), count(count), ops(ops), rows(2 * count * 4) {}
 
   const double* row(std::size_t sourceRow, std::size_t keepRow) {
     for (int s = 0; s < 2; ++s)
       if (held[s] == sourceRow) return slot(s);
     const int s = held[0] == keepRow ? 1 : 0;
     const std::uint8_t* source = tile.pixels.data() + sourceRow * static_cast<std::size_t>(tile.width) * 4;
-    ops.interpolate(source, columns.data(), columns.size(), slot(s));
+    ops.interpolate(source, columns, first, count, slot(s));
     held[s] = sourceRow;
     return slot(s);
   }
 
  private:
-  double* slot(int s) { return rows.data() + static_cast<std::size_t>(s) * columns.size() * 4; }
+  double* slot(int s) { return rows.data() + static_cast<std::size_t>(s) * count * 4; }
 
   const CachedTile& tile;                      // the source
-  const std::vector<BilinearTap>& columns;     // x taps of every output column
+  const BilinearColumns& columns;              // x taps of every output column
+  std::size_t first;                           // the strip's first output column, a multiple of 4
+  std::size_t count;                           // its number of columns
   const BilinearRowOps& ops;                   // row operations in use
   std::vector<double> rows;                    // two interpolated rows, back to back
   std::size_t held[2] = {SIZE_MAX, SIZE_MAX};  // source row in each slot; SIZE_MAX = none
 };
 
-void resampleBilinear(const CachedTile& tile, std::int32_t outWidth, std::int32_t outHeight, std::uint8_t* out,
-                      const BgraMapping& mapping, const BilinearRowOps& ops) {
+// Output columns a strip holds, and output rows made together. A strip's
+// two rows of doubles (16 KiB) stay in the first-level cache while a band of
+// rows is made across it; the band's bytes stay in the second level until
+// they are appended to the output.
+constexpr std::size_t kStripColumns = 256;
+constexpr std::int32_t kBandRows = 16;
+
+// Output rows are made bottom first, band by band and strip by strip, and
+// appended to `out`: the output is written once, never zeroed before. Each
+// strip keeps its own pair of interpolated source rows from band to band,
+// so every source row is interpolated along x once per column.
+void resampleBilinear(const CachedTile& tile, std::int32_t outWidth, std::int32_t outHeight,
+                      std::vector<std::uint8_t>& out, const BgraMapping& mapping, const BilinearRowOps& ops) {
   const double sx = static_cast<double>(tile.width) / outWidth;
   const double sy = static_cast<double>(tile.height) / outHeight;
   const std::size_t width = static_cast<std::size_t>(outWidth);
-  std::vector<BilinearTap> columns(width);
-  for (std::size_t j = 0; j < width; ++j) columns[j] = tapAt(static_cast<std::int64_t>(j), sx, tile.width);
+  const std::size_t rowBytes = width * 4;
+  std::vector<BilinearTap> taps(width);
+  for (std::size_t j = 0; j < width; ++j) taps[j] = tapAt(static_cast<std::int64_t>(j), sx, tile.width);
+  const BilinearColumns columns(std::move(taps), static_cast<std::size_t>(tile.width));
 
-  RowPair rows(tile, columns, ops);
-  for (std::int32_t i = 0; i < outHeight; ++i) {
-    const BilinearTap y = tapAt(i, sy, tile.height);
-    std::uint8_t* dst = out + static_cast<std::size_t>(outHeight - 1 - i) * width * 4;
-    const double* top = rows.row(y.near, y.far);
-    if (y.wFar == 0.0)
-      ops.round(top, width, dst);  // (1 - 0) x top + 0 x bottom is top exactly
-    else
-      ops.blend(top, rows.row(y.far, y.near), y.wNear, y.wFar, width, dst);
-    mapRow(dst, width * 4, mapping);
+  std::vector<RowPair> strips;
+  strips.reserve((width + kStripColumns - 1) / kStripColumns);
+  for (std::size_t first = 0; first < width; first += kStripColumns)
+    strips.emplace_back(tile, columns, first, std::min(kStripColumns, width - first), ops);
+
+  std::vector<std::uint8_t> band(static_cast<std::size_t>(kBandRows) * rowBytes);
+  for (std::int32_t bottom = outHeight - 1; bottom >= 0; bottom -= kBandRows) {
+    const std::int32_t rowsInBand = std::min(kBandRows, bottom + 1);
+    for (std::size_t s = 0; s < strips.size(); ++s) {
+      const std::size_t first = s * kStripColumns;
+      const std::size_t count = std::min(kStripColumns, width - first);
+      for (std::int32_t k = 0; k < rowsInBand; ++k) {
+        const BilinearTap y = tapAt(bottom - k, sy, tile.height);
+        std::uint8_t* dst = band.data() + static_cast<std::size_t>(k) * rowBytes + first * 4;
+        const double* top = strips[s].row(y.near, y.far);
+        if (y.wFar == 0.0)
+          ops.round(top, count, dst);  // (1 - 0) x top + 0 x bottom is top exactly
+        else
+          ops.blend(top, strips[s].row(y.far, y.near), y.wNear, y.wFar, count, dst);
+      }
+    }
+    const std::size_t bytes = static_cast<std::size_t>(rowsInBand) * rowBytes;
+    for (std::size_t k = 0; k < bytes; k += rowBytes) mapRow(band.data() + k, rowBytes, mapping);
+    out.insert(out.end(), band.begin(), band.begin() + static_cast<std::ptrdiff_t>(bytes));
   }
 }
 
@@ -127,11 +160,12 @@ std::vector<std::uint8_t> resampleToBgra(const CachedTile& tile, std::int32_t ou
                                          const BgraMapping& mapping, const BilinearRowOps& ops) {
   if (outWidth <= 0 || outHeight <= 0 || !OrvelleCore::isUsable(tile)) return {};
   try {
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4);
+    std::vector<std::uint8_t> out;
+    out.reserve(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4);
     if (outWidth == tile.width && outHeight == tile.height)
-      copySameSize(tile, out.data(), mapping);
+      copySameSize(tile, out, mapping);
     else
-      resampleBilinear(tile, outWidth, outHeight, out.data(), mapping, ops);
+      resampleBilinear(tile, outWidth, outHeight, out, mapping, ops);
     return out;
   } catch (const std::bad_alloc&) {
     return {};  // a size nothing can hold: nothing to show, rather than a fault on the main thread
