@@ -70,9 +70,9 @@ void copySameSize(const CachedTile& tile, std::vector<std::uint8_t>& out, const 
   }
 }
 
-// The two most recently interpolated source rows over a strip of output
-// columns: neighbouring output rows share source rows, and each is
-// interpolated along x once while in use.
+// The two most recently interpolated source rows over output columns
+// first .. first + count - 1: neighbouring output rows share source rows,
+// and each is interpolated along x once while in use.
 // Thread safety: lives inside one resampling call, on its thread.
 class RowPair {
  public:
@@ -95,58 +95,36 @@ class RowPair {
 
   const CachedTile& tile;                      // the source
   const BilinearColumns& columns;              // x taps of every output column
-  std::size_t first;                           // the strip's first output column, a multiple of 4
-  std::size_t count;                           // its number of columns
+  std::size_t first;                           // the first output column, a multiple of 4
+  std::size_t count;                           // the number of columns
   const BilinearRowOps& ops;                   // row operations in use
   std::vector<double> rows;                    // two interpolated rows, back to back
   std::size_t held[2] = {SIZE_MAX, SIZE_MAX};  // source row in each slot; SIZE_MAX = none
 };
 
-// Output columns a strip holds, and output rows made together. A strip's
-// two rows of doubles (16 KiB) stay in the first-level cache while a band of
-// rows is made across it; the band's bytes stay in the second level until
-// they are appended to the output.
-constexpr std::size_t kStripColumns = 256;
-constexpr std::int32_t kBandRows = 16;
-
-// Output rows are made bottom first, band by band and strip by strip, and
-// appended to `out`: the output is written once, never zeroed before. Each
-// strip keeps its own pair of interpolated source rows from band to band,
-// so every source row is interpolated along x once per column.
+// Output rows are made bottom first, each in a row that stays in the cache,
+// and appended to `out`: the output is written once, never zeroed before.
 void resampleBilinear(const CachedTile& tile, std::int32_t outWidth, std::int32_t outHeight,
                       std::vector<std::uint8_t>& out, const BgraMapping& mapping, const BilinearRowOps& ops) {
   const double sx = static_cast<double>(tile.width) / outWidth;
   const double sy = static_cast<double>(tile.height) / outHeight;
   const std::size_t width = static_cast<std::size_t>(outWidth);
-  const std::size_t rowBytes = width * 4;
   std::vector<BilinearTap> taps(width);
   for (std::size_t j = 0; j < width; ++j) taps[j] = tapAt(static_cast<std::int64_t>(j), sx, tile.width);
   const BilinearColumns columns(std::move(taps), static_cast<std::size_t>(tile.width));
 
-  std::vector<RowPair> strips;
-  strips.reserve((width + kStripColumns - 1) / kStripColumns);
-  for (std::size_t first = 0; first < width; first += kStripColumns)
-    strips.emplace_back(tile, columns, first, std::min(kStripColumns, width - first), ops);
-
-  std::vector<std::uint8_t> band(static_cast<std::size_t>(kBandRows) * rowBytes);
-  for (std::int32_t bottom = outHeight - 1; bottom >= 0; bottom -= kBandRows) {
-    const std::int32_t rowsInBand = std::min(kBandRows, bottom + 1);
-    for (std::size_t s = 0; s < strips.size(); ++s) {
-      const std::size_t first = s * kStripColumns;
-      const std::size_t count = std::min(kStripColumns, width - first);
-      for (std::int32_t k = 0; k < rowsInBand; ++k) {
-        const BilinearTap y = tapAt(bottom - k, sy, tile.height);
-        std::uint8_t* dst = band.data() + static_cast<std::size_t>(k) * rowBytes + first * 4;
-        const double* top = strips[s].row(y.near, y.far);
-        if (y.wFar == 0.0)
-          ops.round(top, count, dst);  // (1 - 0) x top + 0 x bottom is top exactly
-        else
-          ops.blend(top, strips[s].row(y.far, y.near), y.wNear, y.wFar, count, dst);
-      }
-    }
-    const std::size_t bytes = static_cast<std::size_t>(rowsInBand) * rowBytes;
-    for (std::size_t k = 0; k < bytes; k += rowBytes) mapRow(band.data() + k, rowBytes, mapping);
-    out.insert(out.end(), band.begin(), band.begin() + static_cast<std::ptrdiff_t>(bytes));
+  RowPair rows(tile, columns, 0, width, ops);
+  std::vector<std::uint8_t> staged(width * 4);
+  std::uint8_t* dst = staged.data();
+  for (std::int32_t i = outHeight - 1; i >= 0; --i) {
+    const BilinearTap y = tapAt(i, sy, tile.height);
+    const double* top = rows.row(y.near, y.far);
+    if (y.wFar == 0.0)
+      ops.round(top, width, dst);  // (1 - 0) x top + 0 x bottom is top exactly
+    else
+      ops.blend(top, rows.row(y.far, y.near), y.wNear, y.wFar, width, dst);
+    mapRow(dst, width * 4, mapping);
+    out.insert(out.end(), staged.begin(), staged.end());
   }
 }
 
