@@ -6,8 +6,6 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
-#include <utility>
-#include <vector>
 
 using OrvelleCore::CachedTile;
 
@@ -70,33 +68,32 @@ void copySameSize(const CachedTile& tile, std::vector<std::uint8_t>& out, const 
   }
 }
 
-// The two most recently interpolated source rows over output columns
-// first .. first + count - 1: neighbouring output rows share source rows,
-// and each is interpolated along x once while in use.
+// The two most recently interpolated source rows: neighbouring output rows
+// share source rows, and each is interpolated along x once while in use.
 // Thread safety: lives inside one resampling call, on its thread.
 class RowPair {
  public:
-  RowPair(const CachedTile& tile, const BilinearColumns& columns, std::size_t first, std::size_t count,
-          const BilinearRowOps& ops)
-      : tile(tile), columns(columns), first(first), count(count), ops(ops), rows(2 * count * 4) {}
+  RowPair(const CachedTile& tile, const std::vector<BilinearTap>& columns, const BilinearRowOps& ops)
+      : tile(tile),
+        columns(columns),
+        ops(ops),
+        rows(2 * columns.size() * 4) {}
 
   const double* row(std::size_t sourceRow, std::size_t keepRow) {
     for (int s = 0; s < 2; ++s)
       if (held[s] == sourceRow) return slot(s);
     const int s = held[0] == keepRow ? 1 : 0;
     const std::uint8_t* source = tile.pixels.data() + sourceRow * static_cast<std::size_t>(tile.width) * 4;
-    ops.interpolate(source, columns, first, count, slot(s));
+    ops.interpolate(source, columns.data(), columns.size(), slot(s));
     held[s] = sourceRow;
     return slot(s);
   }
 
  private:
-  double* slot(int s) { return rows.data() + static_cast<std::size_t>(s) * count * 4; }
+  double* slot(int s) { return rows.data() + static_cast<std::size_t>(s) * columns.size() * 4; }
 
   const CachedTile& tile;                      // the source
-  const BilinearColumns& columns;              // x taps of every output column
-  std::size_t first;                           // the first output column, a multiple of 4
-  std::size_t count;                           // the number of columns
+  const std::vector<BilinearTap>& columns;     // x taps of every output column
   const BilinearRowOps& ops;                   // row operations in use
   std::vector<double> rows;                    // two interpolated rows, back to back
   std::size_t held[2] = {SIZE_MAX, SIZE_MAX};  // source row in each slot; SIZE_MAX = none
@@ -109,11 +106,10 @@ void resampleBilinear(const CachedTile& tile, std::int32_t outWidth, std::int32_
   const double sx = static_cast<double>(tile.width) / outWidth;
   const double sy = static_cast<double>(tile.height) / outHeight;
   const std::size_t width = static_cast<std::size_t>(outWidth);
-  std::vector<BilinearTap> taps(width);
-  for (std::size_t j = 0; j < width; ++j) taps[j] = tapAt(static_cast<std::int64_t>(j), sx, tile.width);
-  const BilinearColumns columns(std::move(taps), static_cast<std::size_t>(tile.width));
+  std::vector<BilinearTap> columns(width);
+  for (std::size_t j = 0; j < width; ++j) columns[j] = tapAt(static_cast<std::int64_t>(j), sx, tile.width);
 
-  RowPair rows(tile, columns, 0, width, ops);
+  RowPair rows(tile, columns, ops);
   std::vector<std::uint8_t> staged(width * 4);
   std::uint8_t* dst = staged.data();
   for (std::int32_t i = outHeight - 1; i >= 0; --i) {

@@ -147,7 +147,6 @@ void PrintTo(const OpsCase& c, std::ostream* os) { *os << c.name; }
 std::vector<OpsCase> rowOpsForms() {
   std::vector<OpsCase> forms{{"portable", &portableRowOps()}};
   if (vectorRowOps() != nullptr) forms.push_back({"vector", vectorRowOps()});
-  if (wideVectorRowOps() != nullptr) forms.push_back({"wide_vector", wideVectorRowOps()});
   return forms;
 }
 
