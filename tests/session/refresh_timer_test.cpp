@@ -299,7 +299,10 @@ TEST_P(DeepZoomFault, AStormWithOneDecodeInFiftyFaultingEndsAtRestWithNoLockHeld
   std::vector<AcDbObjectId> ids{entityId};
   std::vector<std::wstring> paths{sidPath};
   for (int i = 1; i < 4; ++i) {
-    ids.push_back(addImageOfItsOwn("s" + std::to_string(i) + ".sid", i));
+    std::string name = "s";  // built step by step: GCC's optimiser misreads a chain of + on strings
+    name += std::to_string(i);
+    name += ".sid";
+    ids.push_back(addImageOfItsOwn(name, i));
     paths.push_back(registry().find(ids.back())->sourcePath);
   }
   arx_test::clearCommandLine();
