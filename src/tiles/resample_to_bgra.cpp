@@ -39,15 +39,13 @@ void mapRow(std::uint8_t* row, std::size_t bytes, const BgraMapping& mapping) {
 }
 
 // Same size: every sampling point falls on a source pixel (weights exactly 1
-// and 0), so each output byte is a source byte, mapped on the way. Rows are
-// appended to `out` bottom first.
-void copySameSize(const CachedTile& tile, std::vector<std::uint8_t>& out, const BgraMapping& mapping) {
+// and 0), so each output byte is a source byte, mapped on the way.
+void copySameSize(const CachedTile& tile, std::uint8_t* out, const BgraMapping& mapping) {
   const std::size_t rowBytes = static_cast<std::size_t>(tile.width) * 4;
   const std::size_t height = static_cast<std::size_t>(tile.height);
-  std::vector<std::uint8_t> staged(rowBytes);
-  std::uint8_t* dst = staged.data();
-  for (std::size_t r = 0; r < height; ++r) {
-    const std::uint8_t* src = tile.pixels.data() + (height - 1 - r) * rowBytes;
+  for (std::size_t i = 0; i < height; ++i) {
+    const std::uint8_t* src = tile.pixels.data() + i * rowBytes;
+    std::uint8_t* dst = out + (height - 1 - i) * rowBytes;
     if (mapping.tone != nullptr) {
       const ToneTable& t = *mapping.tone;
       for (std::size_t k = 0; k < rowBytes; k += 4) {
@@ -55,16 +53,15 @@ void copySameSize(const CachedTile& tile, std::vector<std::uint8_t>& out, const 
                                         mapping.alpha < 0 ? src[k + 3] : static_cast<std::uint8_t>(mapping.alpha)};
         std::memcpy(dst + k, mapped, 4);
       }
-    } else {
-      for (std::size_t k = 0; k < rowBytes; k += 4) {
-        dst[k] = src[k + 2];
-        dst[k + 1] = src[k + 1];
-        dst[k + 2] = src[k];
-        dst[k + 3] = src[k + 3];
-      }
-      mapRow(dst, rowBytes, mapping);  // fade alone
+      continue;
     }
-    out.insert(out.end(), staged.begin(), staged.end());
+    for (std::size_t k = 0; k < rowBytes; k += 4) {
+      dst[k] = src[k + 2];
+      dst[k + 1] = src[k + 1];
+      dst[k + 2] = src[k];
+      dst[k + 3] = src[k + 3];
+    }
+    mapRow(dst, rowBytes, mapping);  // fade alone
   }
 }
 
@@ -99,10 +96,8 @@ class RowPair {
   std::size_t held[2] = {SIZE_MAX, SIZE_MAX};  // source row in each slot; SIZE_MAX = none
 };
 
-// Output rows are made bottom first, each in a row that stays in the cache,
-// and appended to `out`: the output is written once, never zeroed before.
-void resampleBilinear(const CachedTile& tile, std::int32_t outWidth, std::int32_t outHeight,
-                      std::vector<std::uint8_t>& out, const BgraMapping& mapping, const BilinearRowOps& ops) {
+void resampleBilinear(const CachedTile& tile, std::int32_t outWidth, std::int32_t outHeight, std::uint8_t* out,
+                      const BgraMapping& mapping, const BilinearRowOps& ops) {
   const double sx = static_cast<double>(tile.width) / outWidth;
   const double sy = static_cast<double>(tile.height) / outHeight;
   const std::size_t width = static_cast<std::size_t>(outWidth);
@@ -110,17 +105,15 @@ void resampleBilinear(const CachedTile& tile, std::int32_t outWidth, std::int32_
   for (std::size_t j = 0; j < width; ++j) columns[j] = tapAt(static_cast<std::int64_t>(j), sx, tile.width);
 
   RowPair rows(tile, columns, ops);
-  std::vector<std::uint8_t> staged(width * 4);
-  std::uint8_t* dst = staged.data();
-  for (std::int32_t i = outHeight - 1; i >= 0; --i) {
+  for (std::int32_t i = 0; i < outHeight; ++i) {
     const BilinearTap y = tapAt(i, sy, tile.height);
+    std::uint8_t* dst = out + static_cast<std::size_t>(outHeight - 1 - i) * width * 4;
     const double* top = rows.row(y.near, y.far);
     if (y.wFar == 0.0)
       ops.round(top, width, dst);  // (1 - 0) x top + 0 x bottom is top exactly
     else
       ops.blend(top, rows.row(y.far, y.near), y.wNear, y.wFar, width, dst);
     mapRow(dst, width * 4, mapping);
-    out.insert(out.end(), staged.begin(), staged.end());
   }
 }
 
@@ -134,12 +127,11 @@ std::vector<std::uint8_t> resampleToBgra(const CachedTile& tile, std::int32_t ou
                                          const BgraMapping& mapping, const BilinearRowOps& ops) {
   if (outWidth <= 0 || outHeight <= 0 || !OrvelleCore::isUsable(tile)) return {};
   try {
-    std::vector<std::uint8_t> out;
-    out.reserve(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4);
     if (outWidth == tile.width && outHeight == tile.height)
-      copySameSize(tile, out, mapping);
+      copySameSize(tile, out.data(), mapping);
     else
-      resampleBilinear(tile, outWidth, outHeight, out, mapping, ops);
+      resampleBilinear(tile, outWidth, outHeight, out.data(), mapping, ops);
     return out;
   } catch (const std::bad_alloc&) {
     return {};  // a size nothing can hold: nothing to show, rather than a fault on the main thread
