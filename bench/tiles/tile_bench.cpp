@@ -1,10 +1,17 @@
 // Tile composition and the tile cache, each against a baseline timed in the
 // same iterations: memcpy of the composed bytes, and a plain std::map lookup.
-// The counter "x_baseline" is the ratio of the two times.
+// The counter "x_baseline" is the ratio of the two times. Where OpenCV is
+// installed, composition also against its bilinear resize of the same tile
+// on one thread, counter "x_opencv".
 #include "tiles/compose_tile.h"
 #include "tiles/tile_cache.h"
 
 #include <benchmark/benchmark.h>
+
+#ifdef VELTRANE_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
 
 #include <chrono>
 #include <cstdint>
@@ -72,6 +79,43 @@ BENCHMARK_CAPTURE(composeAgainstMemcpy, tile1024_to_1024x1024_neutral, 1024, 102
 BENCHMARK_CAPTURE(composeAgainstMemcpy, tile1024_to_1024x1024_adjusted, 1024, 1024, 1024, 70, 35, 40)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+#ifdef VELTRANE_BENCH_OPENCV
+// composeTile of a tile to a screen size, and in every iteration right after
+// it cv::resize (bilinear, one thread) of the same tile to the same size.
+// Each call makes a new output, as composition does (composition's starts
+// zeroed, OpenCV's does not).
+void composeAgainstOpenCv(benchmark::State& state, int tileSide, int outW, int outH, int brightness, int contrast,
+                          int fade) {
+  cv::setNumThreads(1);
+  const CachedTile tile = randomTile(tileSide, tileSide);
+  const cv::Mat source(tileSide, tileSide, CV_8UC4, const_cast<std::uint8_t*>(tile.pixels.data()));
+  double composeSeconds = 0, resizeSeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    std::vector<std::uint8_t> out = composeTile(tile, outW, outH, brightness, contrast, fade);
+    benchmark::DoNotOptimize(out.data());
+    const auto t1 = Clock::now();
+    cv::Mat resized;
+    cv::resize(source, resized, cv::Size(outW, outH), 0, 0, cv::INTER_LINEAR);
+    benchmark::DoNotOptimize(resized.data);
+    benchmark::ClobberMemory();
+    const auto t2 = Clock::now();
+    composeSeconds += secondsBetween(t0, t1);
+    resizeSeconds += secondsBetween(t1, t2);
+    state.SetIterationTime(secondsBetween(t0, t1));
+  }
+  state.counters["x_opencv"] = composeSeconds / resizeSeconds;
+  state.counters["opencv_ms"] = resizeSeconds * 1e3 / static_cast<double>(state.iterations());
+}
+
+BENCHMARK_CAPTURE(composeAgainstOpenCv, tile2048_to_2560x1440_neutral, 2048, 2560, 1440, 50, 50, 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(composeAgainstOpenCv, tile2048_to_2560x1440_adjusted, 2048, 2560, 1440, 70, 35, 40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+#endif
 
 constexpr int kEntries = 1000;
 constexpr size_t kTileBytes = 64;

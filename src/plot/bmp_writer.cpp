@@ -19,7 +19,9 @@ namespace {
 
 constexpr std::size_t kHeadersSize = 14 + 40;      // file header and information header
 constexpr std::uint32_t kPixelsPerMetre = 47244;   // 1200 pixels per inch, the plot resolution
-constexpr std::size_t kChunkBytes = std::size_t{4} << 20;  // rows converted before each write: few, large writes
+// Rows converted before each write: enough for few writes, little enough
+// to stay in the processor's cache until the write copies them out.
+constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
 
 void putU16(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v);
@@ -62,11 +64,29 @@ __attribute__((target("ssse3"))) void rgbaRowToBgrShuffled(const std::uint8_t* s
   rgbaRowToBgrPortable(src, dst, width - x);
 }
 
+// Eight pixels a step: the shuffle packs each half's four pixels into its
+// first 12 bytes, the permutation closes the gap between the halves. Each
+// store writes 32 bytes of which 24 are pixels, the rest overwritten by the
+// next step; the loop stops while a whole store still fits the row.
+__attribute__((target("avx2"))) void rgbaRowToBgrAvx2(const std::uint8_t* src, std::uint8_t* dst,
+                                                      std::int32_t width) {
+  const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
+                                         2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  const __m256i close = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+  std::int32_t x = 0;
+  for (; x + 11 <= width; x += 8, src += 32, dst += 24) {
+    const __m256i packed = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)), order);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_permutevar8x32_epi32(packed, close));
+  }
+  rgbaRowToBgrPortable(src, dst, width - x);
+}
+
 using RowConversion = void (*)(const std::uint8_t*, std::uint8_t*, std::int32_t);
 
 RowConversion fastestRowConversion() {
   static const RowConversion conversion = [] {
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return &rgbaRowToBgrAvx2;
     return __builtin_cpu_supports("ssse3") ? &rgbaRowToBgrShuffled : &rgbaRowToBgrPortable;
   }();
   return conversion;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -42,19 +43,29 @@ void reportTilesNotMade(const std::vector<PlotTile>& tiles, const std::wstring& 
              failureText(first));
 }
 
-// Runs the workers: threadCount - 1 started threads and the calling thread.
-void decodeTiles(PlotTileContext& context, int threadCount) {
-  std::vector<std::thread> threads;
-  for (int k = 1; k < threadCount; ++k) {
+// The threads that decode a request's tiles, joined however the request
+// ends. Starting stops at the first thread that cannot be started; those
+// already running share the work.
+class DecodingThreads {
+ public:
+  DecodingThreads(PlotTileContext& context, int count) noexcept {
     try {
-      threads.emplace_back(plotTileWorker, std::ref(context));
+      m_threads.reserve(static_cast<std::size_t>(count));
+      for (int k = 0; k < count; ++k) m_threads.emplace_back(plotTileWorker, std::ref(context));
     } catch (...) {
-      break;  // the threads already running share the work
     }
   }
-  plotTileWorker(context);
-  for (std::thread& thread : threads) thread.join();
-}
+  DecodingThreads(const DecodingThreads&) = delete;
+  DecodingThreads& operator=(const DecodingThreads&) = delete;
+  ~DecodingThreads() {
+    for (std::thread& thread : m_threads) thread.join();
+  }
+
+  bool empty() const { return m_threads.empty(); }
+
+ private:
+  std::vector<std::thread> m_threads;
+};
 
 }  // namespace
 
@@ -83,15 +94,35 @@ int renderPlotRequest(MrSIDImage& image, const std::wstring& sourcePath, AcDbObj
     const int hardware = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int threads = static_cast<int>(std::min<std::size_t>(
         std::clamp(std::min(hardware, maxThreads), 1, kMaxPlotThreads), context.tiles.size()));
-    decodeTiles(context, threads);
+    context.resetFinished();
 
+    // The tiles before `next` are attached or passed over; the main thread
+    // attaches each in tile order as soon as its thread is through with it,
+    // while the threads decode the ones after it.
+    std::size_t next = 0;
     int count = 0;
-    for (PlotTile& tile : context.tiles) {
-      if (!tile.done) continue;
-      if (attachPlotTile(tile, W, H, entityId, origin, u, v)) {
-        ++count;
-      } else {
-        DeleteFileW(tile.bitmapPath.c_str());  // the tile's own file: it was created new
+    try {
+      std::optional<DecodingThreads> decoding;
+      if (threads > 1) decoding.emplace(context, threads);
+      if (!decoding || decoding->empty()) plotTileWorker(context);  // this thread decodes every tile first
+      for (; next < context.tiles.size(); ++next) {
+        context.waitFinished(next);
+        PlotTile& tile = context.tiles[next];
+        if (!tile.done) continue;
+        if (attachPlotTile(tile, W, H, entityId, origin, u, v)) {
+          ++count;
+        } else {
+          DeleteFileW(tile.bitmapPath.c_str());  // the tile's own file: it was created new
+          tile.failure = PlotTileFailure::kAttach;
+        }
+      }
+    } catch (...) {
+      // Every thread is joined by now: no bitmap of a tile not attached stays.
+      for (; next < context.tiles.size(); ++next) {
+        PlotTile& tile = context.tiles[next];
+        if (!tile.done) continue;
+        DeleteFileW(tile.bitmapPath.c_str());
+        tile.done = false;
         tile.failure = PlotTileFailure::kAttach;
       }
     }

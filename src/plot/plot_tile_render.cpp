@@ -112,5 +112,19 @@ void plotTileWorker(PlotTileContext& context) noexcept {
       tile.done = false;
       tile.failure = PlotTileFailure::kDecode;
     }
+    context.markFinished(static_cast<std::size_t>(i));
   }
+}
+
+void PlotTileContext::markFinished(std::size_t i) {
+  {
+    std::lock_guard<std::mutex> lock(finishedMutex);
+    if (i < finished.size()) finished[i] = 1;
+  }
+  finishedSignal.notify_all();
+}
+
+void PlotTileContext::waitFinished(std::size_t i) {
+  std::unique_lock<std::mutex> lock(finishedMutex);
+  finishedSignal.wait(lock, [&] { return i >= finished.size() || finished[i] != 0; });
 }

@@ -6,13 +6,15 @@
 // (plot_tiling.h); up to four threads decode them, each with a decoder of
 // its own where the source file opens again, else sharing the caller's image
 // under its m_mutex. Each tile is written as a new bitmap in the temporary
-// folder, and after every thread is joined the finished tiles are attached
-// on the main thread and listed in the plot state's temporaryPlotImages.
+// folder; the main thread attaches the finished tiles, in tile order, while
+// the threads go on decoding the next ones, and lists them in the plot
+// state's temporaryPlotImages.
 //
 // Thread safety: renderPlotRequest and attachPlotTile run on the main thread
 // (inside the document lock its caller holds); plotTileWorker and
 // renderPlotTile run on the request's threads and touch only images, tiles
-// and files.
+// and files. A tile passes from its thread to the main thread through the
+// context's finished flags, under their mutex.
 #pragma once
 
 #include "plot/plot_tile_names.h"
@@ -22,7 +24,10 @@
 #include "arx/ge.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,9 +36,18 @@ class MrSIDImage;
 // Threads that decode one request at most, the calling thread included.
 inline constexpr int kMaxPlotThreads = 4;
 
-// What the threads of one request share. The only field written by several
-// threads is nextTile; each tile is taken, and written, by exactly one.
+// What the threads of one request share. The fields written by several
+// threads are nextTile and the finished flags (under finishedMutex); each
+// tile is taken, and written, by exactly one thread, and read by another only
+// once its flag is set.
 struct PlotTileContext {
+  // Marks tile `i` as finished by its thread and wakes whoever waits for it.
+  void markFinished(std::size_t i);
+  // Blocks until tile `i` is finished; then its fields may be read.
+  void waitFinished(std::size_t i);
+  // Sizes the finished flags to the tiles; before any thread starts.
+  void resetFinished() { finished.assign(tiles.size(), 0); }
+
   MrSIDImage* sessionImage = nullptr;   // the caller's image, read under its m_mutex
   std::wstring sourcePath;              // its file, for decoders of the threads' own; may be empty
   std::int32_t imageWidth = 0;          // the image's full-resolution width
@@ -41,6 +55,9 @@ struct PlotTileContext {
   PlotTileNamer namer{{}, 0};            // names a tile anew when its bitmap's name turns out taken
   std::atomic<std::uint64_t> nextTile{0};  // the next tile to take
   std::vector<PlotTile> tiles;          // the request's tiles, in order
+  std::mutex finishedMutex;             // guards `finished`
+  std::condition_variable finishedSignal;  // a tile was finished
+  std::vector<char> finished;           // per tile: its thread is through with it
 };
 
 // Renders the part `rect` of `image` at `magnification` and attaches every
@@ -57,8 +74,9 @@ int renderPlotRequest(MrSIDImage& image, const std::wstring& sourcePath, AcDbObj
                       const PlotSourceRect& rect, double magnification, const AcGePoint3d& origin,
                       const AcGeVector3d& u, const AcGeVector3d& v, int maxThreads = kMaxPlotThreads);
 
-// The loop each thread of a request runs: takes tiles until none is left.
-// Never throws; a tile whose rendering throws is not done.
+// The loop each thread of a request runs: takes tiles until none is left,
+// marking each finished once rendered. Never throws; a tile whose rendering
+// throws is not done.
 void plotTileWorker(PlotTileContext& context) noexcept;
 
 // Decodes `tile` from `image` at plotDecodeMagnification, reduces the

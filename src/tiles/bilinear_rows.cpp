@@ -8,8 +8,10 @@
 #endif
 
 // Neither form may fuse a multiply and an add: a fused multiply-add rounds
-// once instead of twice and would change some results. Neither enables FMA
-// instructions (the vector form asks for AVX2 only), so none can be emitted.
+// once instead of twice and would change some results. The vector form asks
+// for AVX2 only, without FMA, and this file is compiled with floating-point
+// contraction off besides (see CMakeLists.txt), so that a build for a newer
+// processor cannot fuse them either.
 
 namespace {
 

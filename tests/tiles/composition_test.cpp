@@ -343,4 +343,52 @@ INSTANTIATE_TEST_SUITE_P(Tiles, ComposeEqualsSteps,
                                          ComposeCase{13, 9, 30, 21, 20, 80, 0}, ComposeCase{40, 30, 17, 11, 50, 0, 60},
                                          ComposeCase{40, 30, 17, 11, 101, -3, -1}));
 
+// Every row form, with brightness, contrast and fade folded into the pass,
+// against the plain rule followed by the separate steps, byte for byte, on
+// random tiles: screen-like ratios, exact halves and quarters (ties), one
+// axis at its own size, and widths that leave remainders after every
+// vector form's groups.
+struct FormCase {
+  const char* name;
+  std::int32_t width, height, outW, outH, brightness, contrast, fade;
+};
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
+
+class FormsMatchPlainRule : public testing::TestWithParam<std::tuple<FormCase, OpsCase>> {};
+
+TEST_P(FormsMatchPlainRule, WithToneAndFade) {
+  const FormCase& c = std::get<0>(GetParam());
+  const CachedTile tile = randomTile(c.width, c.height, static_cast<std::uint32_t>(c.outW * 977 + c.outH * 31 + c.fade));
+  Bytes expected = referenceResample(tile, c.outW, c.outH);
+  applyBrightnessContrast(expected, c.brightness, c.contrast);
+  applyFade(expected, c.fade);
+
+  BgraMapping mapping;
+  ToneTable tone{};
+  if (!isNeutralTone(c.brightness, c.contrast)) {
+    tone = toneTable(c.brightness, c.contrast);
+    mapping.tone = &tone;
+  }
+  if (c.fade > 0) mapping.alpha = fadedAlpha(c.fade);
+  EXPECT_EQ(resampleToBgra(tile, c.outW, c.outH, mapping, *std::get<1>(GetParam()).ops), expected);
+  EXPECT_EQ(composeTile(tile, c.outW, c.outH, c.brightness, c.contrast, c.fade), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tiles, FormsMatchPlainRule,
+    testing::Combine(testing::Values(FormCase{"ScreenRatioNeutral", 410, 410, 513, 289, 50, 50, 0},
+                                     FormCase{"ScreenRatioAdjusted", 410, 410, 513, 289, 70, 35, 40},
+                                     FormCase{"DoubledTies", 131, 67, 262, 134, 50, 50, 0},
+                                     FormCase{"HalvedTies", 262, 134, 131, 67, 30, 80, 100},
+                                     FormCase{"QuarterTies", 99, 41, 396, 164, 50, 50, 1},
+                                     FormCase{"FourThirds", 300, 201, 400, 268, 90, 60, 0},
+                                     FormCase{"ReducedOddly", 517, 333, 203, 97, 50, 0, 0},
+                                     FormCase{"OwnWidth", 203, 150, 203, 77, 10, 99, 50},
+                                     FormCase{"OwnSizeAdjusted", 203, 77, 203, 77, 75, 25, 99},
+                                     FormCase{"NarrowTails", 13, 9, 31, 23, 50, 50, 0}),
+                     testing::ValuesIn(rowOpsForms())),
+    [](const testing::TestParamInfo<std::tuple<FormCase, OpsCase>>& info) {
+      return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
 }  // namespace
