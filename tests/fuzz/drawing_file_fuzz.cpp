@@ -7,6 +7,7 @@
 // saved load it again.
 #include "arx/host_drawing_file.h"
 #include "atil/bmp_writer.h"
+#include "inputs/input_file.h"
 
 #include <unistd.h>
 
@@ -48,15 +49,8 @@ class Workspace {
     std::filesystem::remove_all(m_dir, ignored);
   }
   std::wstring writeInput(const std::uint8_t* data, std::size_t size) const {
-    std::string text(reinterpret_cast<const char*>(data), size);
-    const std::string folder = m_dir.string() + "/";
-    for (std::size_t at = text.find("$DIR/"); at != std::string::npos; at = text.find("$DIR/", at + folder.size()))
-      text.replace(at, 5, folder);
-    const std::filesystem::path path = m_dir / "input.vdwg";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) fault("cannot write the input");
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), f) != text.size()) fault("cannot write the input");
-    std::fclose(f);
+    std::filesystem::path path;
+    if (!fuzzinput::writeInputFile(m_dir, "input.vdwg", data, size, path)) fault("cannot write the input");
     return path.wstring();
   }
   std::wstring savedPath() const { return (m_dir / "saved.vdwg").wstring(); }

@@ -12,6 +12,7 @@
 #include "atil/row_iterator.h"
 #include "codec/format_codec.h"
 #include "codec/view_file.h"
+#include "inputs/input_file.h"
 #include "sidfile/sid_writer.h"
 
 #include <unistd.h>
@@ -85,15 +86,8 @@ class Workspace {
 
   // Writes the input as view.sidv, "$DIR/" standing for the folder.
   std::wstring writeView(const std::uint8_t* data, std::size_t size) const {
-    std::string text(reinterpret_cast<const char*>(data), size);
-    const std::string folder = m_dir.string() + "/";
-    for (std::size_t at = text.find("$DIR/"); at != std::string::npos; at = text.find("$DIR/", at + folder.size()))
-      text.replace(at, 5, folder);
-    const std::filesystem::path path = m_dir / "view.sidv";
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) fault("cannot write the input");
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), f) != text.size()) fault("cannot write the input");
-    std::fclose(f);
+    std::filesystem::path path;
+    if (!fuzzinput::writeInputFile(m_dir, "view.sidv", data, size, path)) fault("cannot write the input");
     return path.wstring();
   }
   // The size of the image a view names, if it is one of ours.
