@@ -8,6 +8,7 @@
 #include "arx/host_drawing_file.h"
 #include "atil/bmp_writer.h"
 #include "inputs/input_file.h"
+#include "temp_dir.h"
 
 #include <unistd.h>
 
@@ -37,16 +38,9 @@ std::string narrow(const std::wstring& text) {
 class Workspace {
  public:
   Workspace() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veltrane-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) fault("no private folder");
-    m_dir = pattern;
     std::vector<std::uint8_t> rgba(6 * 4 * 4);
     for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 11);
     if (!atil_host::writeBmp24((m_dir / "picture.bmp").wstring(), 6, 4, rgba.data())) fault("cannot write the picture");
-  }
-  ~Workspace() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
   }
   std::wstring writeInput(const std::uint8_t* data, std::size_t size) const {
     std::filesystem::path path;
@@ -56,7 +50,8 @@ class Workspace {
   std::wstring savedPath() const { return (m_dir / "saved.vdwg").wstring(); }
 
  private:
-  std::filesystem::path m_dir;
+  testsupport::TempDir m_folder;                       // private (mode 0700), removed with everything in it
+  const std::filesystem::path& m_dir = m_folder.path();  // where the folder is
 };
 
 }  // namespace

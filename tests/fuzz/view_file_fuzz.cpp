@@ -14,6 +14,7 @@
 #include "codec/view_file.h"
 #include "inputs/input_file.h"
 #include "sidfile/sid_writer.h"
+#include "temp_dir.h"
 
 #include <unistd.h>
 
@@ -53,9 +54,6 @@ constexpr double kMaxStripPixels = 1 << 20;
 class Workspace {
  public:
   Workspace() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veltrane-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) fault("no private folder");
-    m_dir = pattern;
     std::string error;
     sidfile::ImageSpec rgb;
     rgb.width = kImages[0].width;
@@ -79,10 +77,6 @@ class Workspace {
     huge.bands = 3;
     if (!sidfile::writeProcedural((m_dir / kImages[2].name).string(), huge, "rings", &error)) fault(error.c_str());
   }
-  ~Workspace() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_dir, ignored);
-  }
 
   // Writes the input as view.sidv, "$DIR/" standing for the folder.
   std::wstring writeView(const std::uint8_t* data, std::size_t size) const {
@@ -98,7 +92,8 @@ class Workspace {
   }
 
  private:
-  std::filesystem::path m_dir;
+  testsupport::TempDir m_folder;                       // private (mode 0700), removed with everything in it
+  const std::filesystem::path& m_dir = m_folder.path();  // where the folder is
 };
 
 // Pixels one strip of the frame decodes, at most: a strip's frame rows cover
