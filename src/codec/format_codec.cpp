@@ -8,7 +8,7 @@
 #include "codec/view_file.h"
 #include "image/file_path.h"
 #include "image/mrsid_image.h"
-#include "os/library.h"
+#include <windows.h>
 
 #include <cstdio>
 #include <cstring>

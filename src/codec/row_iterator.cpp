@@ -1,6 +1,6 @@
 #include "codec/row_iterator.h"
 
-#include "arx/acut_printf.h"
+#include "acutads.h"
 #include "atil/row_buffer.h"
 #include "codec/rgba_resample.h"
 #include "codec/view_resampling.h"

@@ -1,9 +1,10 @@
-#include "arx/dictionary.h"
-#include "arx/docman.h"
-#include "arx/raster_image.h"
-#include "arx/raster_image_def.h"
-#include "arx/raster_variables.h"
-#include "os/file_access.h"
+#include "dbdict.h"
+#include "acdocman.h"
+#include "imgent.h"
+#include "imgdef.h"
+#include "imgvars.h"
+#include <io.h>
+#include <windows.h>
 #include "plugin/host_scope.h"
 #include "plot/plot_detection.h"
 #include "plot/plot_state.h"
@@ -65,7 +66,7 @@ void restoreImageFrame(AcDbDatabase* database) {
   if (database == nullptr || state.savedImageFrame == -1) return;
   AcDbRasterVariables* variables = AcDbRasterVariables::openRasterVariables(AcDb::kForWrite, database);
   if (variables != nullptr) {
-    variables->setImageFrame(state.savedImageFrame);
+    variables->setImageFrame(static_cast<AcDbRasterVariables::FrameSettings>(state.savedImageFrame));
     variables->close();
   }
   state.savedImageFrame = -1;

@@ -1,7 +1,7 @@
 #include "plot/plot_detection.h"
 
-#include "arx/sysvars.h"
-#include "os/tick_count.h"
+#include "acedads.h"
+#include <windows.h>
 #include "plot/plot_commands.h"
 #include "plot/plot_state.h"
 

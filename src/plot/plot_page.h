@@ -7,7 +7,7 @@
 // have ended when renderSessionsForPlot returns.
 #pragma once
 
-#include "arx/dbid.h"
+#include "dbid.h"
 #include "plot/plot_regions.h"
 
 #include <vector>

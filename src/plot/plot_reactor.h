@@ -7,7 +7,7 @@
 // state of its own.
 #pragma once
 
-#include "arx/plot_reactor.h"
+#include "acplplotreactor.h"
 
 class MrSIDPlotReactor : public AcPlPlotReactor {
  public:

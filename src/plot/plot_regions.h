@@ -6,7 +6,8 @@
 // Thread safety: free functions on values; the records are plain values.
 #pragma once
 
-#include "arx/ge.h"
+#include "gept2d.h"
+#include "gept3d.h"
 #include "session/view_geometry.h"
 
 #include <cstdint>

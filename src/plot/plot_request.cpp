@@ -1,8 +1,7 @@
-#include "arx/acut_printf.h"
+#include "acutads.h"
 #include "image/mrsid_image.h"
-#include "os/file_access.h"
-#include "os/process.h"
-#include "os/temp_path.h"
+#include <io.h>
+#include <windows.h>
 #include "plot/plot_state.h"
 #include "plot/plot_tiles.h"
 

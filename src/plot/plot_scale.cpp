@@ -1,6 +1,6 @@
 #include "plot/plot_scale.h"
 
-#include "arx/plot_settings.h"
+#include "dbplotsettings.h"
 #include "plot/plot_regions.h"
 
 double plotScale(const AcDbPlotSettings& settings) {

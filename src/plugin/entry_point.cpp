@@ -1,6 +1,6 @@
 // The functions the host calls by name: the application entry point and the
 // API version check.
-#include "arx/dynamic_linker.h"
+#include "rxdlinkr.h"
 #include "plugin/plugin_lifecycle.h"
 
 #define VELTRANE_EXPORT extern "C" __attribute__((visibility("default")))

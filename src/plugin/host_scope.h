@@ -8,9 +8,10 @@
 // holders; one holder is never shared between threads.
 #pragma once
 
-#include "arx/dbobject.h"
-#include "arx/docman.h"
-#include "arx/sysvars.h"
+#include "acutmem.h"
+#include "dbmain.h"
+#include "acdocman.h"
+#include "acedads.h"
 
 #include <utility>
 
@@ -96,7 +97,7 @@ class DocumentLock {
 };
 
 // A result buffer filled by acedGetVar. A string value is the host's
-// allocation and is freed with acutDelBuffer when the holder goes.
+// allocation and is freed with acutDelString when the holder goes.
 class ResultBuffer {
  public:
   ResultBuffer() { value.rbnext = nullptr; value.restype = RTNONE; }
@@ -140,7 +141,7 @@ class ResultBuffer {
 
  private:
   void release() {
-    if (value.restype == RTSTR && value.resval.rstring != nullptr) acutDelBuffer(value.resval.rstring);
+    if (value.restype == RTSTR && value.resval.rstring != nullptr) acutDelString(value.resval.rstring);
     value.restype = RTNONE;
   }
   resbuf value;  // the last value read; RTNONE when none

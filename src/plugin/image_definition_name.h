@@ -3,7 +3,7 @@
 // Thread safety: main thread only.
 #pragma once
 
-#include "arx/dbid.h"
+#include "dbid.h"
 
 #include <string>
 

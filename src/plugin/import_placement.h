@@ -2,7 +2,8 @@
 // gives it. Pure computations: no host calls.
 #pragma once
 
-#include "arx/ge.h"
+#include "gept2d.h"
+#include "gept3d.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 // The plug-in's own folder, and the binding of the decoder library from it.
 #pragma once
 
-#include "os/delay_load.h"
-#include "os/win32_types.h"
+#include <delayimp.h>
+#include <windows.h>
 
 // Full path of the folder that holds the plug-in's file, without a trailing
 // separator; empty when it could not be determined. Written once at process

@@ -1,9 +1,9 @@
 #include "plugin/move_images.h"
 
-#include "arx/database.h"
-#include "arx/raster_image.h"
-#include "arx/raster_image_def.h"
-#include "arx/symbol_tables.h"
+#include "dbmain.h"
+#include "imgent.h"
+#include "imgdef.h"
+#include "dbsymtb.h"
 #include "plugin/host_scope.h"
 #include "session/model_space.h"
 
@@ -18,9 +18,9 @@ std::vector<AcDbObjectId> imagesUsing(AcDbDatabase* database, AcDbObjectId defin
   AcDbBlockTable* opened = nullptr;
   if (database->getSymbolTable(opened, AcDb::kForRead) != Acad::eOk) return ids;
   OpenedObject<AcDbBlockTable> table(opened);
-  AcDbSymbolTableIterator* raw = nullptr;
+  AcDbBlockTableIterator* raw = nullptr;
   if (table->newIterator(raw, true, true) != Acad::eOk || raw == nullptr) return ids;
-  std::unique_ptr<AcDbSymbolTableIterator> record(raw);
+  std::unique_ptr<AcDbBlockTableIterator> record(raw);
   for (; !record->done(); record->step(true, true)) {
     AcDbObjectId blockId;
     if (record->getRecordId(blockId) != Acad::eOk) continue;

@@ -4,7 +4,7 @@
 // Thread safety: main thread only, under the document's write lock.
 #pragma once
 
-#include "arx/dbid.h"
+#include "dbid.h"
 
 class AcDbDatabase;
 class AcDbRasterImageDef;

@@ -1,15 +1,15 @@
 #include "plugin/plugin_lifecycle.h"
 
-#include "arx/acut_printf.h"
-#include "arx/command_stack.h"
-#include "arx/docman.h"
-#include "arx/dynamic_linker.h"
-#include "arx/editor.h"
-#include "arx/plot_reactor.h"
-#include "arx/rxdictionary.h"
+#include "acutads.h"
+#include "accmd.h"
+#include "acdocman.h"
+#include "rxdlinkr.h"
+#include "aced.h"
+#include "acplplotreactor.h"
+#include "rxdict.h"
 #include "atil/image_services.h"
 #include "codec/format_codec.h"
-#include "os/library.h"
+#include <windows.h>
 #include "plugin/commands.h"
 #include "plugin/host_scope.h"
 #include "plugin/module_folder.h"
@@ -38,7 +38,7 @@ constexpr const wchar_t* kImageServicesModules[] = {L"AcISMobj27.dbx", L"AcIsmOb
 template <class T>
 T* registryEntry(const wchar_t* key) {
   AcRxDictionary* registry = acrxSysRegistry();
-  return registry != nullptr ? AcRxObject::cast<T>(registry->at(key)) : nullptr;
+  return registry != nullptr ? T::cast(registry->at(key)) : nullptr;
 }
 
 void loadImageServicesModule() {

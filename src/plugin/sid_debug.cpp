@@ -2,10 +2,10 @@
 // Reads only; it changes nothing and leaves deep-zoom sessions alone.
 #include "plugin/commands.h"
 
-#include "arx/acut_printf.h"
-#include "arx/database.h"
-#include "arx/dictionary.h"
-#include "arx/raster_image_def.h"
+#include "acutads.h"
+#include "dbmain.h"
+#include "dbdict.h"
+#include "imgdef.h"
 #include "plugin/host_scope.h"
 #include "session/model_space.h"
 

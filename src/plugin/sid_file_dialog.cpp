@@ -1,6 +1,6 @@
 #include "plugin/sid_file_dialog.h"
 
-#include "os/open_file_dialog.h"
+#include <commdlg.h>
 
 bool askForSidFile(std::wstring& path) {
   // Pairs of description and pattern, the list ended by a second NUL.

@@ -1,6 +1,6 @@
 #include "session/adjust_reactor.h"
 
-#include "arx/raster_image.h"
+#include "imgent.h"
 #include "plugin/host_scope.h"
 #include "session/refresh_timer.h"
 #include "session/session_registry.h"
@@ -9,7 +9,7 @@ namespace {
 
 // The entity behind a notification, when deep zoom has a session for it.
 const AcDbRasterImage* sessionImage(const AcDbObject* object) {
-  const AcDbRasterImage* const entity = AcRxObject::cast<AcDbRasterImage>(object);
+  const AcDbRasterImage* const entity = AcDbRasterImage::cast(object);
   if (entity == nullptr || entity->objectId().isNull()) return nullptr;
   return SessionRegistry::instance().hasSession(entity->objectId()) ? entity : nullptr;
 }

@@ -3,8 +3,8 @@
 // Thread safety: main thread only.
 #pragma once
 
-#include "arx/dbid.h"
-#include "arx/symbol_tables.h"
+#include "dbid.h"
+#include "dbsymtb.h"
 #include "plugin/host_scope.h"
 
 #include <memory>

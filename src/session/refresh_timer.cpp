@@ -1,7 +1,7 @@
 #include "session/refresh_timer.h"
 
-#include "arx/docman.h"
-#include "os/timers.h"
+#include "acdocman.h"
+#include <windows.h>
 #include "plugin/host_scope.h"
 #include "session/session_registry.h"
 

@@ -1,12 +1,12 @@
 #include "session/session_registry.h"
 
-#include "arx/acut_printf.h"
-#include "arx/database.h"
-#include "arx/docman.h"
-#include "arx/raster_image.h"
+#include "acutads.h"
+#include "dbmain.h"
+#include "acdocman.h"
+#include "imgent.h"
 #include "image/decoder_call.h"
 #include "image/mrsid_image.h"
-#include "os/tick_count.h"
+#include <windows.h>
 #include "plot/plot_detection.h"
 #include "plot/plot_state.h"
 #include "session/adjust_reactor.h"

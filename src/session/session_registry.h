@@ -6,8 +6,9 @@
 // the session's image; a renderer is therefore always destroyed before it.
 #pragma once
 
-#include "arx/dbid.h"
-#include "arx/ge.h"
+#include "dbid.h"
+#include "gept2d.h"
+#include "gept3d.h"
 
 #include <cstdint>
 #include <map>

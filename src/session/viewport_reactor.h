@@ -5,7 +5,7 @@
 // Thread safety: the host notifies on its main thread; the reactor keeps no state.
 #pragma once
 
-#include "arx/editor.h"
+#include "aced.h"
 
 class MrSIDViewportReactor : public AcEditorReactor {
  public:

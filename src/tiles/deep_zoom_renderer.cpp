@@ -1,8 +1,8 @@
 #include "tiles/deep_zoom_renderer.h"
 
-#include "arx/docman.h"
-#include "arx/raster_image.h"
-#include "arx/raster_image_def.h"
+#include "acdocman.h"
+#include "imgent.h"
+#include "imgdef.h"
 #include "image/mrsid_image.h"
 #include "plugin/host_scope.h"
 #include "tiles/compose_tile.h"

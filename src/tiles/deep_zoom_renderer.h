@@ -13,8 +13,9 @@
 // locked operations, and the pool's threads only read `image`.
 #pragma once
 
-#include "arx/dbid.h"
-#include "arx/ge.h"
+#include "dbid.h"
+#include "gept2d.h"
+#include "gept3d.h"
 #include "session/view_geometry.h"
 #include "tiles/cache_key.h"
 #include "tiles/decode_pool.h"

@@ -11,8 +11,8 @@
 // and drawing works on its own references.
 #pragma once
 
-#include "arx/acarray.h"
-#include "arx/gi.h"
+#include "acarray.h"
+#include "acgi.h"
 #include "tiles/tile_descriptor.h"
 
 #include <memory>
@@ -25,7 +25,7 @@ void collectViewportNumbers(AcArray<int>& numbers);
 
 class OrvelleTileDrawable : public AcGiDrawable {
  public:
-  ARX_RX_DECLARE(OrvelleTileDrawable);
+  ACRX_DECLARE_MEMBERS(OrvelleTileDrawable);
   OrvelleTileDrawable();
   // Erases itself if still shown, so the host never draws a freed drawable.
   ~OrvelleTileDrawable() override;

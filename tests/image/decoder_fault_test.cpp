@@ -151,7 +151,7 @@ TEST(DecoderBinding, ABindFailureIsRaisedAgainNotTakenForAFault) {
   DWORD code = 0;
   try {
     callDecoder(image, [] { RaiseException(VcppException(ERROR_SEVERITY_ERROR, 126), 0, 0, nullptr); });
-  } catch (const os::StructuredException& raised) {
+  } catch (const StructuredFailure& raised) {
     code = raised.code();
   }
   EXPECT_EQ(code, 0xC06D007Eu);

@@ -38,7 +38,7 @@ struct DelayLoadInfo {
   DWORD dwLastError;        // the error of the failed step
 };
 
-using PfnDliHook = FARPROC (*)(unsigned notification, DelayLoadInfo* info);
+using PfnDliHook = FARPROC(WINAPI*)(unsigned notification, DelayLoadInfo* info);
 
 // Called when a step fails; a non-null answer (a module for dliFailLoadLib,
 // a function for dliFailGetProc) lets the binding go on. Each module has its
