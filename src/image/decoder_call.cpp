@@ -1,6 +1,10 @@
 #include "image/decoder_call.h"
 
 #include "image/mrsid_image.h"
+
+#include "MrSIDImageReader.h"
+
+#include <delayimp.h>
 #include <windows.h>
 
 #include <mutex>

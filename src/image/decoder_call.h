@@ -20,6 +20,8 @@
 
 #include "image/structured_guard.h"
 
+#include "MrSIDImageReader.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -5,7 +5,11 @@
 #include "image/file_path.h"
 #include "image/neutral_placement.h"
 
-#include "lti/lti_dsdk.h"
+#include "lt_fileSpec.h"
+#include "lti_geoCoord.h"
+#include "lti_pixel.h"
+#include "lti_types.h"
+#include "lti_utils.h"
 
 #include <cmath>
 #include <stdexcept>

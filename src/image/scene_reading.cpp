@@ -12,7 +12,9 @@
 #include "image/scene_decode.h"
 
 #include "acutads.h"
-#include "lti/lti_dsdk.h"
+#include "lti_pixel.h"
+#include "lti_sceneBuffer.h"
+#include "lti_types.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,13 +1,18 @@
-#include "dbdict.h"
-#include "acdocman.h"
-#include "imgent.h"
-#include "imgdef.h"
-#include "imgvars.h"
-#include <io.h>
-#include <windows.h>
-#include "plugin/host_scope.h"
 #include "plot/plot_detection.h"
 #include "plot/plot_state.h"
+#include "plugin/host_scope.h"
+
+#include "acadstrc.h"
+#include "AcApDocLockmode.h"
+#include "acdb.h"
+#include "acdocman.h"
+#include "dbdict.h"
+#include "imgdef.h"
+#include "imgent.h"
+#include "imgvars.h"
+
+#include <io.h>
+#include <windows.h>
 
 namespace {
 

@@ -1,9 +1,13 @@
 #include "plot/plot_detection.h"
 
-#include "acedads.h"
-#include <windows.h>
 #include "plot/plot_commands.h"
 #include "plot/plot_state.h"
+
+#include "acedads.h"
+#include "adscodes.h"
+#include "adsdef.h"
+
+#include <windows.h>
 
 namespace {
 

@@ -1,19 +1,25 @@
 #include "plot/plot_page.h"
 
-#include "acdocman.h"
-#include "dblayout.h"
-#include "imgent.h"
-#include "imgvars.h"
-#include "dbsymtb.h"
-#include "dbents.h"
 #include "image/mrsid_image.h"
-#include "plugin/host_scope.h"
 #include "plot/plot_detection.h"
 #include "plot/plot_scale.h"
 #include "plot/plot_state.h"
 #include "plot/plot_tiles.h"
+#include "plugin/host_scope.h"
 #include "session/session_registry.h"
 #include "tiles/deep_zoom_renderer.h"
+
+#include "acadstrc.h"
+#include "AcApDocLockmode.h"
+#include "acdb.h"
+#include "acdocman.h"
+#include "adesk.h"
+#include "dbents.h"
+#include "dblayout.h"
+#include "dbplotsettings.h"
+#include "dbsymtb.h"
+#include "imgent.h"
+#include "imgvars.h"
 
 #include <memory>
 

@@ -7,6 +7,9 @@
 // state of its own.
 #pragma once
 
+#include "AcPlPlotEngine.h"
+#include "AcPlPlotInfo.h"
+#include "AcPlPlotProgress.h"
 #include "acplplotreactor.h"
 
 class MrSIDPlotReactor : public AcPlPlotReactor {

@@ -6,9 +6,11 @@
 // Thread safety: free functions on values; the records are plain values.
 #pragma once
 
+#include "session/view_geometry.h"
+
 #include "gept2d.h"
 #include "gept3d.h"
-#include "session/view_geometry.h"
+#include "gevec3d.h"
 
 #include <cstdint>
 #include <vector>

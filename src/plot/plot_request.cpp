@@ -1,9 +1,12 @@
-#include "acutads.h"
 #include "image/mrsid_image.h"
-#include <io.h>
-#include <windows.h>
 #include "plot/plot_state.h"
 #include "plot/plot_tiles.h"
+
+#include "acutads.h"
+#include "gevec3d.h"
+
+#include <io.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <functional>

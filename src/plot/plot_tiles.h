@@ -23,6 +23,7 @@
 #include "dbid.h"
 #include "gept2d.h"
 #include "gept3d.h"
+#include "gevec3d.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,14 +1,16 @@
 // MRSIDIMPORT: asks for the file and contains faults; importSidFile does the work.
 #include "plugin/commands.h"
 
-#include "acutads.h"
-#include "gept2d.h"
-#include "gept3d.h"
-#include <windows.h>
 #include "image/structured_guard.h"
 #include "plugin/import_sid_file.h"
 #include "plugin/module_folder.h"
 #include "plugin/sid_file_dialog.h"
+
+#include "acutads.h"
+#include "gept2d.h"
+#include "gept3d.h"
+
+#include <windows.h>
 
 #include <string>
 

@@ -8,10 +8,17 @@
 // holders; one holder is never shared between threads.
 #pragma once
 
-#include "acutmem.h"
-#include "dbmain.h"
+#include "acadstrc.h"
+#include "AcApDocLockmode.h"
+#include "acdb.h"
 #include "acdocman.h"
 #include "acedads.h"
+#include "acutmem.h"
+#include "adesk.h"
+#include "adscodes.h"
+#include "adsdef.h"
+#include "dbid.h"
+#include "dbmain.h"
 
 #include <utility>
 

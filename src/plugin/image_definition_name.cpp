@@ -1,12 +1,15 @@
 #include "plugin/image_definition_name.h"
 
 #include "image/file_path.h"
+#include "plugin/host_scope.h"
+#include "plugin/import_placement.h"
 
+#include "acadstrc.h"
+#include "acdb.h"
 #include "dbdict.h"
 #include "imgdef.h"
+
 #include <windows.h>
-#include "plugin/import_placement.h"
-#include "plugin/host_scope.h"
 
 #include <filesystem>
 #include <system_error>

@@ -3,6 +3,7 @@
 // Thread safety: main thread only.
 #pragma once
 
+#include "dbdict.h"
 #include "dbid.h"
 
 #include <string>

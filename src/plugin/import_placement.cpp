@@ -2,6 +2,8 @@
 
 #include "image/file_path.h"
 
+#include "gevec3d.h"
+
 #include <windows.h>
 
 #include <cmath>

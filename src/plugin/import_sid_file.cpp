@@ -1,22 +1,27 @@
 #include "plugin/import_sid_file.h"
 
-#include "acutads.h"
-#include "dbmain.h"
-#include "dbdict.h"
-#include "acdocman.h"
-#include "dbGeoData.h"
-#include "imgent.h"
-#include "imgdef.h"
-#include "image/structured_guard.h"
 #include "image/mrsid_image.h"
-#include <io.h>
-#include <windows.h>
+#include "image/structured_guard.h"
+#include "plugin/host_scope.h"
+#include "plugin/image_definition_name.h"
 #include "plugin/import_placement.h"
 #include "plugin/move_images.h"
-#include "plugin/image_definition_name.h"
-#include "plugin/host_scope.h"
 #include "session/model_space.h"
 #include "session/session_registry.h"
+
+#include "acadstrc.h"
+#include "acdb.h"
+#include "acdocman.h"
+#include "acutads.h"
+#include "dbdict.h"
+#include "dbGeoData.h"
+#include "dbmain.h"
+#include "gevec2d.h"
+#include "imgdef.h"
+#include "imgent.h"
+
+#include <io.h>
+#include <windows.h>
 
 #include <memory>
 #include <optional>

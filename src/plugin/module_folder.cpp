@@ -3,6 +3,7 @@
 #include "image/file_path.h"
 
 #include "acutads.h"
+
 #include <windows.h>
 
 #include <cwchar>

@@ -1,11 +1,14 @@
 #include "plugin/move_images.h"
 
-#include "dbmain.h"
-#include "imgent.h"
-#include "imgdef.h"
-#include "dbsymtb.h"
 #include "plugin/host_scope.h"
 #include "session/model_space.h"
+
+#include "acadstrc.h"
+#include "acdb.h"
+#include "dbmain.h"
+#include "dbsymtb.h"
+#include "imgdef.h"
+#include "imgent.h"
 
 #include <memory>
 #include <vector>

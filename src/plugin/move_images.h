@@ -5,6 +5,8 @@
 #pragma once
 
 #include "dbid.h"
+#include "dbmain.h"
+#include "imgdef.h"
 
 class AcDbDatabase;
 class AcDbRasterImageDef;

@@ -1,15 +1,16 @@
 // MRSIDINFO: what a user aligning a .sid file needs to know of it: size,
 // bands and sample type, magnification levels, georeference, the whole WKT
 // and the dynamic range. Reads the file only; the drawing is left alone.
-#include "plugin/commands.h"
-
-#include "acutads.h"
 #include "image/mrsid_image.h"
-#include "lti/lti_dsdk.h"
-#include <windows.h>
 #include "image/structured_guard.h"
+#include "plugin/commands.h"
 #include "plugin/module_folder.h"
 #include "plugin/sid_file_dialog.h"
+
+#include "acutads.h"
+#include "lti_types.h"
+
+#include <windows.h>
 
 #include <cmath>
 #include <exception>

@@ -1,26 +1,30 @@
 #include "plugin/plugin_lifecycle.h"
 
-#include "acutads.h"
-#include "accmd.h"
-#include "acdocman.h"
-#include "rxdlinkr.h"
-#include "aced.h"
-#include "acplplotreactor.h"
-#include "rxdict.h"
-#include "atil/image_services.h"
 #include "codec/format_codec.h"
-#include <windows.h>
-#include "plugin/commands.h"
-#include "plugin/host_scope.h"
-#include "plugin/module_folder.h"
 #include "plot/plot_detection.h"
 #include "plot/plot_reactor.h"
 #include "plot/plot_state.h"
+#include "plugin/commands.h"
+#include "plugin/host_scope.h"
+#include "plugin/module_folder.h"
 #include "session/document_reactor.h"
 #include "session/refresh_timer.h"
 #include "session/restore_sessions.h"
 #include "session/session_registry.h"
 #include "session/viewport_reactor.h"
+
+#include "accmd.h"
+#include "acdocman.h"
+#include "aced.h"
+#include "acplplotreactor.h"
+#include "acplplotreactormgr.h"
+#include "acutads.h"
+#include "atil/image_services.h"
+#include "rxdict.h"
+#include "rxdlinkr.h"
+#include "rxresource.h"
+
+#include <windows.h>
 
 
 bool setupDone = false;

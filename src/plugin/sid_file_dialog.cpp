@@ -1,6 +1,7 @@
 #include "plugin/sid_file_dialog.h"
 
 #include <commdlg.h>
+#include <windows.h>
 
 bool askForSidFile(std::wstring& path) {
   // Pairs of description and pattern, the list ended by a second NUL.

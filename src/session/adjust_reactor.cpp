@@ -1,9 +1,13 @@
 #include "session/adjust_reactor.h"
 
-#include "imgent.h"
 #include "plugin/host_scope.h"
 #include "session/refresh_timer.h"
 #include "session/session_registry.h"
+
+#include "acdb.h"
+#include "adesk.h"
+#include "gevec3d.h"
+#include "imgent.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 // Thread safety: the host notifies on its main thread; the reactor keeps no state.
 #pragma once
 
+#include "adesk.h"
 #include "dbid.h"
 #include "dbmain.h"
 

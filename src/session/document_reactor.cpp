@@ -1,11 +1,13 @@
 #include "session/document_reactor.h"
 
-#include "acutads.h"
 #include "image/structured_guard.h"
 #include "plugin/host_scope.h"
 #include "session/refresh_timer.h"
 #include "session/restore_sessions.h"
 #include "session/session_registry.h"
+
+#include "AcApDocLockmode.h"
+#include "acutads.h"
 
 MrSIDDocReactor::~MrSIDDocReactor() = default;
 

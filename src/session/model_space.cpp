@@ -1,5 +1,7 @@
 #include "session/model_space.h"
 
+#include "acadstrc.h"
+#include "acdb.h"
 #include "dbmain.h"
 #include "imgent.h"
 

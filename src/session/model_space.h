@@ -3,9 +3,12 @@
 // Thread safety: main thread only.
 #pragma once
 
+#include "plugin/host_scope.h"
+
+#include "acadstrc.h"
+#include "acdb.h"
 #include "dbid.h"
 #include "dbsymtb.h"
-#include "plugin/host_scope.h"
 
 #include <memory>
 #include <vector>

@@ -1,9 +1,12 @@
 #include "session/refresh_timer.h"
 
-#include "acdocman.h"
-#include <windows.h>
 #include "plugin/host_scope.h"
 #include "session/session_registry.h"
+
+#include "AcApDocLockmode.h"
+#include "acdocman.h"
+
+#include <windows.h>
 
 #include <atomic>
 #include <cwctype>

@@ -1,18 +1,24 @@
 #include "session/restore_sessions.h"
 
-#include "acutads.h"
-#include "dbmain.h"
-#include "dbdict.h"
-#include "acdocman.h"
-#include "imgent.h"
-#include "imgdef.h"
-#include <io.h>
-#include <windows.h>
 #include "image/structured_guard.h"
 #include "plugin/host_scope.h"
 #include "session/model_space.h"
 #include "session/session_registry.h"
 #include "session/sid_path.h"
+
+#include "acadstrc.h"
+#include "AcApDocLockmode.h"
+#include "acdb.h"
+#include "acdocman.h"
+#include "acutads.h"
+#include "dbdict.h"
+#include "dbmain.h"
+#include "gevec3d.h"
+#include "imgdef.h"
+#include "imgent.h"
+
+#include <io.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <memory>

@@ -6,9 +6,12 @@
 // the session's image; a renderer is therefore always destroyed before it.
 #pragma once
 
+#include "adesk.h"
 #include "dbid.h"
+#include "dbmain.h"
 #include "gept2d.h"
 #include "gept3d.h"
+#include "gevec3d.h"
 
 #include <cstdint>
 #include <map>

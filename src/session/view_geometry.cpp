@@ -1,9 +1,14 @@
 #include "session/view_geometry.h"
 
+#include "plugin/host_scope.h"
+
+#include "acadstrc.h"
+#include "acdb.h"
+#include "dbapserv.h"
+#include "dbents.h"
 #include "dbmain.h"
 #include "dbsymtb.h"
-#include "dbents.h"
-#include "plugin/host_scope.h"
+#include "gevec3d.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,6 +12,7 @@
 
 #include "gept2d.h"
 #include "gept3d.h"
+#include "gevec3d.h"
 
 #include <cstdint>
 #include <vector>

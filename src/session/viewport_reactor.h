@@ -6,6 +6,8 @@
 #pragma once
 
 #include "aced.h"
+#include "adesk.h"
+#include "dbmain.h"
 
 class MrSIDViewportReactor : public AcEditorReactor {
  public:

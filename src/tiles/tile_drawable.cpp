@@ -1,7 +1,11 @@
 #include "tiles/tile_drawable.h"
 
-#include "acgitransient.h"
 #include "session/view_geometry.h"
+
+#include "acgitransient.h"
+#include "adesk.h"
+#include "drawable.h"
+#include "rxboiler.h"
 
 #include <utility>
 

@@ -11,9 +11,14 @@
 // and drawing works on its own references.
 #pragma once
 
+#include "tiles/tile_descriptor.h"
+
 #include "acarray.h"
 #include "acgi.h"
-#include "tiles/tile_descriptor.h"
+#include "adesk.h"
+#include "dbid.h"
+#include "dbmain.h"
+#include "drawable.h"
 
 #include <memory>
 

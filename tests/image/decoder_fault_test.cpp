@@ -5,7 +5,8 @@
 #include "image/level_read.h"
 #include "image/mrsid_image.h"
 #include "lti/lti_test_hooks.h"
-#include "os/structured_exception.h"
+#include <delayimp.h>
+#include <windows.h>
 #include "sid_fixture.h"
 
 #include <gtest/gtest.h>

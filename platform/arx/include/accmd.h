@@ -5,6 +5,7 @@
 #pragma once
 
 #include "rxobject.h"
+#include "rxresource.h"
 
 #include <memory>
 #include <string>
@@ -22,16 +23,6 @@ constexpr Adesk::Int32 ACRX_CMD_SESSION = 0x00200000;
 
 // A context menu of a command; the host has none.
 class AcEdUIContext;
-
-// Where a command's localized resources come from; the host uses none.
-class AcRxResourceInstance {
- public:
-  static const AcRxResourceInstance& empty();
-  bool isEmpty() const { return m_module == nullptr; }
-
- private:
-  void* m_module = nullptr;  // resource module; always null here
-};
 
 class AcEdCommand : public AcRxObject {
  public:

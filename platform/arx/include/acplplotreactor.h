@@ -8,52 +8,14 @@
 
 #include "dbid.h"
 #include "rxobject.h"
+#include "AcPlPlotProgress.h"
+#include "AcPlPlotInfo.h"
+#include "AcPlPlotEngine.h"
+#include "acplplotreactormgr.h"
 
 #include <vector>
 
 class AcDbPlotSettings;
-
-class AcPlPlotProgress {
- public:
-  enum SheetCancelStatus {
-    kSheetContinue,
-    kSheetCanceledByCancelButton,
-    kSheetCanceledByCancelAllButton,
-    kSheetCanceledByCaller,
-    kSheetCancelStatusCount
-  };
-  enum PlotCancelStatus {
-    kPlotContinue,
-    kPlotCanceledByCaller,
-    kPlotCanceledByCancelAllButton,
-    kPlotCancelStatusCount
-  };
-  virtual ~AcPlPlotProgress() = default;
-};
-
-// What one plot of a layout uses.
-class AcPlPlotInfo {
- public:
-  AcPlPlotInfo() = default;
-  AcPlPlotInfo(AcDbObjectId layout, const AcDbPlotSettings* validated) : m_layout(layout), m_validated(validated) {}
-  AcDbObjectId layout() const { return m_layout; }
-  // The settings the plot really uses, or null when the layout's own apply.
-  const AcDbPlotSettings* validatedSettings() const { return m_validated; }
-
- private:
-  AcDbObjectId m_layout;                         // the plotted layout
-  const AcDbPlotSettings* m_validated = nullptr; // settings in use; not owned
-};
-
-class AcPlPlotPageInfo {
- public:
-  AcPlPlotPageInfo() = default;
-  explicit AcPlPlotPageInfo(int entityCount) : m_entityCount(entityCount) {}
-  int entityCount() const { return m_entityCount; }
-
- private:
-  int m_entityCount = 0;  // entities on the page
-};
 
 class AcPlPlotReactor : public AcRxObject {
  public:
@@ -70,17 +32,3 @@ class AcPlPlotReactor : public AcRxObject {
   virtual void pageCancelled();
 };
 
-class AcPlPlotReactorMgr : public AcRxObject {
- public:
-  ACRX_DECLARE_MEMBERS(AcPlPlotReactorMgr);
-  void addReactor(AcPlPlotReactor* reactor);
-  void removeReactor(AcPlPlotReactor* reactor);
-  // The reactors, in the order added; for the host's plot engine.
-  std::vector<AcPlPlotReactor*> reactors() const { return m_reactors; }
-
- private:
-  std::vector<AcPlPlotReactor*> m_reactors;  // not owned
-};
-
-// The plot reactor manager; null only while a test hides it.
-AcPlPlotReactorMgr* acplPlotReactorMgrPtr();

@@ -5,21 +5,11 @@
 #include "dbmain.h"
 #include "gept2d.h"
 #include "gept3d.h"
+#include "acdb.h"
 
 #include <string>
 
 class AcDbDatabase;
-
-namespace AcDb {
-enum UnitsValue {
-  kUnitsUndefined = 0,
-  kUnitsInches = 1,
-  kUnitsFeet = 2,
-  kUnitsMillimeters = 4,
-  kUnitsCentimeters = 5,
-  kUnitsMeters = 6,
-};
-}  // namespace AcDb
 
 class AcDbGeoData : public AcDbObject {
  public:

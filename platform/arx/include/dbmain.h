@@ -1,4 +1,16 @@
+// The drawing database: objects and their reactors, entities, and the database.
 #pragma once
+
+#include "acdb.h"
+#include "dbapserv.h"
+#include "dbid.h"
+#include "gept2d.h"
+#include "gept3d.h"
+#include "rxobject.h"
+
+#include <memory>
+#include <string>
+#include <vector>
 // Database objects, their open/close discipline and their reactors.
 //
 // An object of a database is reached through its id with acdbOpenObject and
@@ -22,23 +34,8 @@
 // reactors themselves), in the order added.
 // Thread-safety: main thread only.
 
-#include "dbid.h"
-#include "rxobject.h"
-
-#include <vector>
-
 class AcDbDwgFiler;
 class AcDbObject;
-
-namespace AcDb {
-
-enum OpenMode {
-  kForRead = 0,
-  kForWrite = 1,
-  kForNotify = 2,
-};
-
-}  // namespace AcDb
 
 class AcDbObjectReactor : public AcRxObject {
  public:
@@ -133,11 +130,6 @@ Acad::ErrorStatus acdbOpenAcDbObject(AcDbObject*& object, AcDbObjectId id, AcDb:
 // Entities: database objects with geometry, owned by a block, on a layer.
 // Thread-safety: main thread only.
 
-#include "gept2d.h"
-#include "gept3d.h"
-
-#include <string>
-
 class AcDbDatabase;
 
 // An axis-aligned box; empty until a point is added.
@@ -192,9 +184,6 @@ Acad::ErrorStatus acdbOpenAcDbEntity(AcDbEntity*& entity, AcDbObjectId id, AcDb:
 // and "Layout1" in the ACAD_LAYOUT dictionary. Model space is current
 // (TILEMODE 1). Thread-safety: main thread only.
 
-
-#include <memory>
-
 class AcDbBlockTable;
 class AcDbLayerTable;
 class AcDbDictionary;
@@ -202,9 +191,6 @@ class AcDbDictionary;
 namespace arx_host {
 struct DatabaseState;
 }
-
-#define ACDB_MODEL_SPACE L"*Model_Space"
-#define ACDB_PAPER_SPACE L"*Paper_Space"
 
 class AcDbDatabase : public AcRxObject {
  public:
@@ -253,18 +239,3 @@ class AcDbDatabase : public AcRxObject {
   friend struct arx_host::DatabaseState;
   std::unique_ptr<arx_host::DatabaseState> m_state;  // objects, header and view state
 };
-
-class AcDbHostApplicationServices : public AcRxObject {
- public:
-  ACRX_DECLARE_MEMBERS(AcDbHostApplicationServices);
-  static AcDbHostApplicationServices* getRefPtr();
-  // The database that database operations without one apply to; the
-  // current document's, or null.
-  AcDbDatabase* workingDatabase() const { return m_working; }
-  void setWorkingDatabase(AcDbDatabase* database) { m_working = database; }
-
- private:
-  AcDbDatabase* m_working = nullptr;  // not owned
-};
-
-AcDbHostApplicationServices* acdbHostApplicationServices();

@@ -67,3 +67,18 @@ class AcDbRasterImageDef : public AcDbObject {
   std::shared_ptr<const arx_host::HostImage> m_pixels;  // the host copy; null while unloaded
   bool m_loadedWhenSaved = false;                      // read from a drawing file in which it was loaded
 };
+
+// Persistent reactor of a definition, owned by one image. While reactors are
+// enabled (the process-wide switch), a change or erase of the definition
+// marks the owning image for redraw.
+class AcDbRasterImageDefReactor : public AcDbObject {
+ public:
+  ACRX_DECLARE_MEMBERS(AcDbRasterImageDefReactor);
+  static void setEnable(Adesk::Boolean enable);
+  static Adesk::Boolean isEnabled();
+  void erased(const AcDbObject* object, Adesk::Boolean erasing = true) override;
+  void modified(const AcDbObject* object) override;
+
+ private:
+  void touchOwner() const;
+};

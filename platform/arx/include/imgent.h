@@ -5,6 +5,7 @@
 #include "dbmain.h"
 #include "gept2d.h"
 #include "gept3d.h"
+#include "imgdef.h"
 
 // A picture of an image definition on the parallelogram origin, origin + u,
 // origin + v (u along the image's width, v along its height, pointing up).
@@ -59,17 +60,3 @@ class AcDbRasterImage : public AcDbEntity {
   Adesk::UInt32 m_definitionRevision = 0;       // bumped when its definition changes (for redraw)
 };
 
-// Persistent reactor of a definition, owned by one image. While reactors are
-// enabled (the process-wide switch), a change or erase of the definition
-// marks the owning image for redraw.
-class AcDbRasterImageDefReactor : public AcDbObject {
- public:
-  ACRX_DECLARE_MEMBERS(AcDbRasterImageDefReactor);
-  static void setEnable(Adesk::Boolean enable);
-  static Adesk::Boolean isEnabled();
-  void erased(const AcDbObject* object, Adesk::Boolean erasing = true) override;
-  void modified(const AcDbObject* object) override;
-
- private:
-  void touchOwner() const;
-};

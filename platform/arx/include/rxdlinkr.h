@@ -9,23 +9,7 @@
 #pragma once
 
 #include "rxobject.h"
-
-namespace AcRx {
-
-enum AppMsgCode {
-  kNullMsg = 0,
-  kInitAppMsg = 1,
-  kUnloadAppMsg = 2,
-  kLoadDwgMsg = 3,
-  kUnloadDwgMsg = 4,
-};
-
-enum AppRetCode {
-  kRetOK = 0,
-  kRetError = 3,
-};
-
-}  // namespace AcRx
+#include "rxdefs.h"
 
 // The API release the host implements, in the upper 16 bits of the version
 // that acrxGetApiVersion answers.

@@ -9,10 +9,18 @@
 // library is bound once however many threads call at the same moment.
 #pragma once
 
+#include "os/structured_exception.h"
 #include "os/win32_types.h"
 
 #include <atomic>
 #include <mutex>
+
+// The facility of the delay-load failure codes:
+// VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND) = 0xC06D007E.
+constexpr DWORD FACILITY_VISUALCPP = 0x6D;
+constexpr DWORD VcppException(DWORD severity, DWORD error) {
+  return severity | (FACILITY_VISUALCPP << 16) | error;
+}
 
 enum {
   dliStartProcessing = 0,

@@ -19,11 +19,6 @@ constexpr DWORD EXCEPTION_STACK_OVERFLOW = 0xC00000FD;
 
 constexpr DWORD EXCEPTION_NONCONTINUABLE = 0x1;
 constexpr DWORD ERROR_SEVERITY_ERROR = 0xC0000000;
-constexpr DWORD FACILITY_VISUALCPP = 0x6D;
-// The delay-load failure codes: VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND) = 0xC06D007E.
-constexpr DWORD VcppException(DWORD severity, DWORD error) {
-  return severity | (FACILITY_VISUALCPP << 16) | error;
-}
 
 namespace os {
 
