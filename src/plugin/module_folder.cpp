@@ -30,7 +30,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved
   return TRUE;
 }
 
-FARPROC delayLoadFailureHook(unsigned notification, DelayLoadInfo* info) {
+FARPROC WINAPI delayLoadFailureHook(unsigned notification, DelayLoadInfo* info) {
   if (notification != dliFailLoadLib || info == nullptr || info->szDll == nullptr || moduleFolder[0] == L'\0')
     return nullptr;
 

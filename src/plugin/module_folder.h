@@ -12,4 +12,4 @@ extern wchar_t moduleFolder[MAX_PATH];
 // The delay-load failure hook: when the decoder library cannot be loaded by
 // the ordinary search, retry it from moduleFolder. Runs on whichever thread
 // first calls into the decoder.
-FARPROC delayLoadFailureHook(unsigned notification, DelayLoadInfo* info);
+FARPROC WINAPI delayLoadFailureHook(unsigned notification, DelayLoadInfo* info);

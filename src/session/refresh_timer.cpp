@@ -62,7 +62,7 @@ void rearmWhileBusy(const SessionRegistry& registry) {
   }
 }
 
-void onRefreshTimer(HWND, UINT, UINT_PTR, DWORD) {
+void CALLBACK onRefreshTimer(HWND, UINT, UINT_PTR, DWORD) {
   try {
     runRefreshTimer();
   } catch (...) {

@@ -52,7 +52,7 @@ using PfnDliHook = FARPROC(WINAPI*)(unsigned notification, DelayLoadInfo* info);
 // a function for dliFailGetProc) lets the binding go on. Each module has its
 // own; a module installs its hook by defining this variable with its hook as
 // the initial value (the helper's own definition is weak and null).
-extern PfnDliHook __pfnDliFailureHook2;
+extern "C" PfnDliHook __pfnDliFailureHook2;
 
 // One delay-loaded library, as the import library describes it.
 struct DelayLoadImport {
