@@ -25,8 +25,8 @@ constexpr std::int32_t kMaxVisibilityFailures = 20;
 }  // namespace
 
 DeepZoomRenderer::DeepZoomRenderer(MrSIDImage& sourceImage, DecodePool& pool, AcDbObjectId entityId,
-                                   TileDecodeFn decodeTile)
-    : image(&sourceImage), rasterEntityId(entityId), drawable(std::make_unique<OrvelleTileDrawable>()) {
+                                   TileDecodeFn decodeTile, PictureBudget& pictures)
+    : image(&sourceImage), rasterEntityId(entityId), drawable(std::make_unique<OrvelleTileDrawable>(pictures)) {
   loader = std::make_unique<TileLoader>(pool, decodeTile ? std::move(decodeTile) : regionTileDecoder(sourceImage));
 }
 
@@ -101,6 +101,8 @@ void DeepZoomRenderer::updateView(const PixelRect& visible, double scale, const 
   v = frameV;
   visiblePlane = plane;
   viewSet = true;
+  takeBudgetDrop();
+  picturesDropped = false;
 
   std::int32_t b = brightness, c = contrast, f = fade;
   takeAdjustments(b, c, f);
@@ -205,6 +207,7 @@ void DeepZoomRenderer::hide() {
   // Off screen, its composed pictures only hold memory; the cache keeps the
   // decoded tiles, from which a later view composes them again.
   drawable->dropPictures();
+  drawable->takeDroppedByBudget();
   overviewDelivered = false;
   hideHostImage = false;
   drawnValid = false;
@@ -225,7 +228,17 @@ void DeepZoomRenderer::countMainFailure() {
   }
 }
 
+void DeepZoomRenderer::takeBudgetDrop() {
+  if (!drawable->takeDroppedByBudget()) return;
+  drawable->erase();
+  overviewDelivered = false;
+  hideHostImage = false;
+  drawnValid = false;
+  picturesDropped = true;
+}
+
 void DeepZoomRenderer::poll() {
+  takeBudgetDrop();
   pollOverview();
   if (!mainPending) return;
 
@@ -253,6 +266,9 @@ void DeepZoomRenderer::poll() {
 }
 
 void DeepZoomRenderer::pollOverview() {
+  // Composed again at the next view only: pictures on screen that pass the
+  // budget would otherwise take each other's place at every poll.
+  if (picturesDropped) return;
   if (overviewDelivered || !overviewKeySet || overviewFailures > kMaxFailuresPerRound) return;
   if (!finerThanHostCopy(overviewKey.mag, hostScale)) return;  // never asked for
   const std::shared_ptr<const OrvelleCore::CachedTile> tile = loader->lookup(overviewKey);
@@ -312,6 +328,7 @@ bool DeepZoomRenderer::refreshAdjustments() {
 }
 
 void DeepZoomRenderer::applyHostImageVisibility() {
+  takeBudgetDrop();
   if (hideHostImage == hostImageHidden || rasterEntityId.isNull()) return;
   AcDbDatabase* const database = rasterEntityId.database();
   if (database == nullptr) return;
