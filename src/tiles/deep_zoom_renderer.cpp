@@ -188,12 +188,14 @@ void DeepZoomRenderer::updateView(const PixelRect& visible, double scale, const 
   }
   active = active || overviewCovers();
 
+  // The region first: the view waits for it alone, and the pool decodes each
+  // image's requests in the order asked.
+  mainKey = {level, region.x, region.y, region.width, region.height};
+  loader->request(mainKey);
   // An overview no sharper than the host's copy would only blur it.
   const bool overviewUseful = overviewKeySet && finerThanHostCopy(overviewKey.mag, hostScale);
   if (overviewUseful && !overviewDelivered && overviewFailures <= kMaxFailuresPerRound) loader->request(overviewKey);
 
-  mainKey = {level, region.x, region.y, region.width, region.height};
-  loader->request(mainKey);
   mainPending = true;
   mainFailures = 0;
   mainFailed = false;
