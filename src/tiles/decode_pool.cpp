@@ -98,6 +98,10 @@ void DecodePool::dropJobsLocked(const TileLoader& loader) {
 }
 
 std::deque<DecodePool::Job>::iterator DecodePool::nextRunnableLocked() {
+  // The regions views wait on go before any backdrop, whichever image asked first.
+  const auto region = std::find_if(jobs.begin(), jobs.end(),
+                                   [](const Job& job) { return !job.loader->decoding && !job.request.backdrop; });
+  if (region != jobs.end()) return region;
   return std::find_if(jobs.begin(), jobs.end(), [](const Job& job) { return !job.loader->decoding; });
 }
 

@@ -188,13 +188,13 @@ void DeepZoomRenderer::updateView(const PixelRect& visible, double scale, const 
   }
   active = active || overviewCovers();
 
-  // The region first: the view waits for it alone, and the pool decodes each
-  // image's requests in the order asked.
+  // The view waits for its region alone: the overview is a backdrop, which
+  // the pool decodes after every image's region.
   mainKey = {level, region.x, region.y, region.width, region.height};
   loader->request(mainKey);
   // An overview no sharper than the host's copy would only blur it.
   const bool overviewUseful = overviewKeySet && finerThanHostCopy(overviewKey.mag, hostScale);
-  if (overviewUseful && !overviewDelivered && overviewFailures <= kMaxFailuresPerRound) loader->request(overviewKey);
+  if (overviewUseful && !overviewDelivered && overviewFailures <= kMaxFailuresPerRound) loader->request(overviewKey, true);
 
   mainPending = true;
   mainFailures = 0;
@@ -277,7 +277,7 @@ void DeepZoomRenderer::pollOverview() {
   if (!tile) {
     if (loader->takeFailure(overviewKey)) {
       ++overviewFailures;
-      if (overviewFailures <= kMaxFailuresPerRound) loader->request(overviewKey);
+      if (overviewFailures <= kMaxFailuresPerRound) loader->request(overviewKey, true);
     }
     return;
   }
