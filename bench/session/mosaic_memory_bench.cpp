@@ -17,9 +17,11 @@
 //   x_rest_goal_worst        worst view: time to rest / (150 ms + 1.2 x decode)
 //   x_rest_goal_last         the last view (zoom in) likewise
 //   last_rest_ms, last_decode_ms   that view's time to rest, its regions' decode alone
+//   last_quiet_ms            that view's time until the pool is idle (overviews decoded)
 // The decode alone is the visible regions of that view decoded one after
-// the other by the renderer's own decode, once the view is at rest; the
-// whole-image overviews the renderers also decode are not part of it.
+// the other by the renderer's own decode, once the view is at rest and the
+// pool idle; the whole-image overviews the renderers also decode, after
+// every region, are not part of it.
 #include "arx/host_documents.h"
 #include "arx/host_transients.h"
 #include "arx/host_views.h"
@@ -43,6 +45,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -101,13 +104,20 @@ void resetPeak() {
 double secondsSince(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 // The view centred on (x, y), `height` drawing units high, brought to rest;
-// the seconds it took from the change.
-double settle(AcDbDatabase* database, double x, double y, double height) {
+// the seconds it took from the change, and (when asked for) until the pool
+// had also decoded the overviews, which go on after the rest.
+double settle(AcDbDatabase* database, double x, double y, double height, double* poolQuiet = nullptr) {
   const auto t0 = Clock::now();
   benchsupport::require(arx_host::setCurrentView(database, {{x, y}, height}), "set the view");
   noteViewChange();
   benchsupport::require(os_host::runMessageLoopUntilIdle(600000), "the view comes to rest");
-  return secondsSince(t0);
+  const double rest = secondsSince(t0);
+  if (poolQuiet != nullptr) {
+    for (int i = 0; i < 600000 && !DecodePool::shared().isIdle(); ++i) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    benchsupport::require(DecodePool::shared().isIdle(), "the pool goes quiet");
+    *poolQuiet = secondsSince(t0);
+  }
+  return rest;
 }
 
 // Decodes, one after the other, the region of every image showing detail now.
@@ -164,10 +174,11 @@ void mosaic(benchmark::State& state) {
 
   const double extent = static_cast<double>(grid) * kSide;
   const double centre = extent / 2;
-  double mostThreads = threadCount(), worstToGoal = 0, lastRest = 0, lastDecode = 0;
+  double mostThreads = threadCount(), worstToGoal = 0, lastRest = 0, lastDecode = 0, lastQuiet = 0;
   double mostCached = 0, mostPictures = 0;
   auto timed = [&](double x, double y, double height) {
-    const double rest = settle(drawing.database, x, y, height);
+    double quiet = 0;
+    const double rest = settle(drawing.database, x, y, height, &quiet);
     mostThreads = std::max(mostThreads, threadCount());
     mostCached = std::max(mostCached, static_cast<double>(DecodePool::shared().cachedBytes()));
     mostPictures = std::max(mostPictures, static_cast<double>(PictureBudget::shared().heldBytes()));
@@ -175,6 +186,7 @@ void mosaic(benchmark::State& state) {
     worstToGoal = std::max(worstToGoal, rest / (kDebounceSeconds + 1.2 * decode));
     lastRest = rest;
     lastDecode = decode;
+    lastQuiet = quiet;
   };
   for (auto _ : state) {
     settle(drawing.database, centre, centre, extent);  // to extents: the host copies serve
@@ -202,6 +214,7 @@ void mosaic(benchmark::State& state) {
   state.counters["x_rest_goal_last"] = lastRest / (kDebounceSeconds + 1.2 * lastDecode);
   state.counters["last_rest_ms"] = lastRest * 1e3;
   state.counters["last_decode_ms"] = lastDecode * 1e3;
+  state.counters["last_quiet_ms"] = lastQuiet * 1e3;
 
   disarmRefreshTimer();
   registry.clearAll();

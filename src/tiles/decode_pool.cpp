@@ -47,6 +47,11 @@ std::uint64_t DecodePool::cachedBytes() {
   return cache->usedByteCount();
 }
 
+bool DecodePool::isIdle() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return jobs.empty() && decodesInFlight == 0;
+}
+
 std::uint64_t DecodePool::attach(TileLoader&) {
   std::lock_guard<std::mutex> serial(lifecycle);
   std::lock_guard<std::mutex> lock(mutex);
@@ -121,9 +126,11 @@ void DecodePool::workerLoop() {
     if (cache->get(next.request.key, loader.owner)) continue;    // produced meanwhile
 
     loader.decoding = true;
+    ++decodesInFlight;
     lock.unlock();
     std::shared_ptr<const CachedTile> tile = loader.decode(next.request.key);
     lock.lock();
+    --decodesInFlight;
     loader.decoding = false;
 
     bool stored = false;

@@ -55,6 +55,8 @@ class DecodePool {
   std::size_t runningThreads();
   // Bytes of decoded pixels cached for all loaders.
   std::uint64_t cachedBytes();
+  // Nothing queued and nothing being decoded; for diagnostics and benchmarks.
+  bool isIdle();
 
  private:
   friend class TileLoader;
@@ -82,6 +84,7 @@ class DecodePool {
   std::condition_variable wakeUp;          // a job was queued, a loader went idle, or stopping
   std::condition_variable loaderIdle;      // a decode ended
   std::deque<Job> jobs;                    // queued requests of every loader, oldest first
+  std::size_t decodesInFlight = 0;         // threads decoding now
   std::size_t attached = 0;                // loaders attached now
   std::uint64_t nextOwner = 0;             // owner id of the next loader attached
   bool stopping = false;                   // the threads are asked to end
