@@ -47,6 +47,11 @@ std::uint64_t DecodePool::cachedBytes() {
   return cache->usedByteCount();
 }
 
+bool DecodePool::isIdle() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return jobs.empty() && decodesInFlight == 0;
+}
+
 std::uint64_t DecodePool::attach(TileLoader&) {
   std::lock_guard<std::mutex> serial(lifecycle);
   std::lock_guard<std::mutex> lock(mutex);
@@ -98,6 +103,10 @@ void DecodePool::dropJobsLocked(const TileLoader& loader) {
 }
 
 std::deque<DecodePool::Job>::iterator DecodePool::nextRunnableLocked() {
+  // The regions views wait on go before any backdrop, whichever image asked first.
+  const auto region = std::find_if(jobs.begin(), jobs.end(),
+                                   [](const Job& job) { return !job.loader->decoding && !job.request.backdrop; });
+  if (region != jobs.end()) return region;
   return std::find_if(jobs.begin(), jobs.end(), [](const Job& job) { return !job.loader->decoding; });
 }
 
@@ -117,9 +126,11 @@ void DecodePool::workerLoop() {
     if (cache->get(next.request.key, loader.owner)) continue;    // produced meanwhile
 
     loader.decoding = true;
+    ++decodesInFlight;
     lock.unlock();
     std::shared_ptr<const CachedTile> tile = loader.decode(next.request.key);
     lock.lock();
+    --decodesInFlight;
     loader.decoding = false;
 
     bool stored = false;

@@ -5,7 +5,8 @@
 // generation; a thread takes the oldest request whose loader is not already
 // decoding, so one image is never decoded by two threads at once (its reader
 // is entered by one thread at a time anyway) and each loader sees its tiles
-// in the order it asked for them. A loader's new generation or its end drops
+// in the order it asked for them, except that backdrops (overviews no view
+// waits on) go after every other request. A loader's new generation or its end drops
 // its queued requests at once, so the images on screen are not kept waiting
 // behind those that left it. Threads run only while some loader is attached:
 // the plug-in leaves none behind when its last session goes.
@@ -54,6 +55,8 @@ class DecodePool {
   std::size_t runningThreads();
   // Bytes of decoded pixels cached for all loaders.
   std::uint64_t cachedBytes();
+  // Nothing queued and nothing being decoded; for diagnostics and benchmarks.
+  bool isIdle();
 
  private:
   friend class TileLoader;
@@ -69,7 +72,7 @@ class DecodePool {
   void detach(TileLoader& loader);           // drops its requests, waits for its decode
   void dropJobsLocked(const TileLoader& loader);
   void workerLoop();
-  // The first job whose loader is idle, or jobs.end().
+  // The first job whose loader is idle, a region before any backdrop, or jobs.end().
   std::deque<Job>::iterator nextRunnableLocked();
 
   std::unique_ptr<TileCache> ownCache;     // the cache, when the pool has its own
@@ -81,6 +84,7 @@ class DecodePool {
   std::condition_variable wakeUp;          // a job was queued, a loader went idle, or stopping
   std::condition_variable loaderIdle;      // a decode ended
   std::deque<Job> jobs;                    // queued requests of every loader, oldest first
+  std::size_t decodesInFlight = 0;         // threads decoding now
   std::size_t attached = 0;                // loaders attached now
   std::uint64_t nextOwner = 0;             // owner id of the next loader attached
   bool stopping = false;                   // the threads are asked to end

@@ -30,8 +30,8 @@ constexpr std::int32_t kMaxVisibilityFailures = 20;
 }  // namespace
 
 DeepZoomRenderer::DeepZoomRenderer(MrSIDImage& sourceImage, DecodePool& pool, AcDbObjectId entityId,
-                                   TileDecodeFn decodeTile)
-    : image(&sourceImage), rasterEntityId(entityId), drawable(std::make_unique<OrvelleTileDrawable>()) {
+                                   TileDecodeFn decodeTile, PictureBudget& pictures)
+    : image(&sourceImage), rasterEntityId(entityId), drawable(std::make_unique<OrvelleTileDrawable>(pictures)) {
   loader = std::make_unique<TileLoader>(pool, decodeTile ? std::move(decodeTile) : regionTileDecoder(sourceImage));
 }
 
@@ -106,6 +106,8 @@ void DeepZoomRenderer::updateView(const PixelRect& visible, double scale, const 
   v = frameV;
   visiblePlane = plane;
   viewSet = true;
+  takeBudgetDrop();
+  picturesDropped = false;
 
   std::int32_t b = brightness, c = contrast, f = fade;
   takeAdjustments(b, c, f);
@@ -191,12 +193,14 @@ void DeepZoomRenderer::updateView(const PixelRect& visible, double scale, const 
   }
   active = active || overviewCovers();
 
-  // An overview no sharper than the host's copy would only blur it.
-  const bool overviewUseful = overviewKeySet && finerThanHostCopy(overviewKey.mag, hostScale);
-  if (overviewUseful && !overviewDelivered && overviewFailures <= kMaxFailuresPerRound) loader->request(overviewKey);
-
+  // The view waits for its region alone: the overview is a backdrop, which
+  // the pool decodes after every image's region.
   mainKey = {level, region.x, region.y, region.width, region.height};
   loader->request(mainKey);
+  // An overview no sharper than the host's copy would only blur it.
+  const bool overviewUseful = overviewKeySet && finerThanHostCopy(overviewKey.mag, hostScale);
+  if (overviewUseful && !overviewDelivered && overviewFailures <= kMaxFailuresPerRound) loader->request(overviewKey, true);
+
   mainPending = true;
   mainFailures = 0;
   mainFailed = false;
@@ -210,6 +214,7 @@ void DeepZoomRenderer::hide() {
   // Off screen, its composed pictures only hold memory; the cache keeps the
   // decoded tiles, from which a later view composes them again.
   drawable->dropPictures();
+  drawable->takeDroppedByBudget();
   overviewDelivered = false;
   hideHostImage = false;
   drawnValid = false;
@@ -230,7 +235,17 @@ void DeepZoomRenderer::countMainFailure() {
   }
 }
 
+void DeepZoomRenderer::takeBudgetDrop() {
+  if (!drawable->takeDroppedByBudget()) return;
+  drawable->erase();
+  overviewDelivered = false;
+  hideHostImage = false;
+  drawnValid = false;
+  picturesDropped = true;
+}
+
 void DeepZoomRenderer::poll() {
+  takeBudgetDrop();
   pollOverview();
   if (!mainPending) return;
 
@@ -258,13 +273,16 @@ void DeepZoomRenderer::poll() {
 }
 
 void DeepZoomRenderer::pollOverview() {
+  // Composed again at the next view only: pictures on screen that pass the
+  // budget would otherwise take each other's place at every poll.
+  if (picturesDropped) return;
   if (overviewDelivered || !overviewKeySet || overviewFailures > kMaxFailuresPerRound) return;
   if (!finerThanHostCopy(overviewKey.mag, hostScale)) return;  // never asked for
   const std::shared_ptr<const OrvelleCore::CachedTile> tile = loader->lookup(overviewKey);
   if (!tile) {
     if (loader->takeFailure(overviewKey)) {
       ++overviewFailures;
-      if (overviewFailures <= kMaxFailuresPerRound) loader->request(overviewKey);
+      if (overviewFailures <= kMaxFailuresPerRound) loader->request(overviewKey, true);
     }
     return;
   }
@@ -317,6 +335,7 @@ bool DeepZoomRenderer::refreshAdjustments() {
 }
 
 void DeepZoomRenderer::applyHostImageVisibility() {
+  takeBudgetDrop();
   if (hideHostImage == hostImageHidden || rasterEntityId.isNull()) return;
   AcDbDatabase* const database = rasterEntityId.database();
   if (database == nullptr) return;

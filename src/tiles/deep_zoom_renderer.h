@@ -16,6 +16,7 @@
 #include "session/view_geometry.h"
 #include "tiles/cache_key.h"
 #include "tiles/decode_pool.h"
+#include "tiles/picture_budget.h"
 #include "tiles/tile_decode_fn.h"
 #include "tiles/tile_drawable.h"
 #include "tiles/tile_loader.h"
@@ -35,8 +36,10 @@ class DeepZoomRenderer {
   // Decodes `image`, which must outlive the renderer, on `pool`'s threads
   // into its cache; throws std::system_error if the pool's threads cannot
   // start. `decodeTile` replaces the image's own decode (tests); empty means
-  // the image's.
-  DeepZoomRenderer(MrSIDImage& image, DecodePool& pool, AcDbObjectId rasterEntityId, TileDecodeFn decodeTile = {});
+  // the image's. Its composed pictures count against `pictures`, which must
+  // outlive it.
+  DeepZoomRenderer(MrSIDImage& image, DecodePool& pool, AcDbObjectId rasterEntityId, TileDecodeFn decodeTile = {},
+                   PictureBudget& pictures = PictureBudget::shared());
   // Drops its requests and waits for its decode in progress, erases the
   // drawable and shows the host image again if deep zoom hid it (unless detached).
   ~DeepZoomRenderer();
@@ -63,7 +66,9 @@ class DeepZoomRenderer {
   // Never touches the entity again.
   void detachEntity();
 
-  bool hostVisibilityPending() const { return hideHostImage != hostImageHidden; }
+  bool hostVisibilityPending() const {
+    return hideHostImage != hostImageHidden || (hostImageHidden && drawable->wasDroppedByBudget());
+  }
   bool isAwaitingTile() const { return mainPending; }
   bool hasView() const { return viewSet; }
   PixelRect lastVisiblePixels() const { return visiblePixels; }
@@ -81,6 +86,9 @@ class DeepZoomRenderer {
 
  private:
   void pollOverview();
+  // After the picture budget took the pictures: the host draws its own image
+  // until the next view composes them again from the cache.
+  void takeBudgetDrop();
   // A failed decode (or composition) of the region; gives up after three.
   void countMainFailure();
   // Reads brightness, contrast and fade from the entity; false if it cannot be opened.
@@ -117,6 +125,7 @@ class DeepZoomRenderer {
   OrvelleCore::CacheKey overviewKey;             // request of the whole-image overview
   bool overviewKeySet = false;                   // overviewKey has been computed
   bool overviewDelivered = false;                // the overview was composed and given to the drawable
+  bool picturesDropped = false;                  // the budget took the pictures since the last view
   std::int32_t overviewFailures = 0;             // failed decodes of the overview
   AcGePoint3d regionOrigin;                      // drawing position of the region's lower-left corner
   AcGeVector3d regionU{1, 0, 0};                 // the region's width vector

@@ -1,6 +1,7 @@
 #include "tiles/tile_drawable.h"
 
 #include "session/view_geometry.h"
+#include "tiles/picture_budget.h"
 
 #include "acgitransient.h"
 #include "adesk.h"
@@ -21,10 +22,16 @@ void drawPicture(AcGiWorldDraw* worldDraw, const OrvelleTileDescriptor& tile) {
 
 // Stores `tile` when usable; the previous picture is released here, after
 // the store, and not inside it.
-void storeIfUsable(std::shared_ptr<const OrvelleTileDescriptor>& slot, std::shared_ptr<const OrvelleTileDescriptor> tile) {
-  if (!isUsable(tile.get())) return;
+bool storeIfUsable(std::shared_ptr<const OrvelleTileDescriptor>& slot, std::shared_ptr<const OrvelleTileDescriptor> tile) {
+  if (!isUsable(tile.get())) return false;
   std::shared_ptr<const OrvelleTileDescriptor> previous = std::atomic_exchange(&slot, std::move(tile));
   previous.reset();
+  return true;
+}
+
+std::uint64_t pictureBytes(const std::shared_ptr<const OrvelleTileDescriptor>& slot) {
+  const std::shared_ptr<const OrvelleTileDescriptor> tile = std::atomic_load(&slot);
+  return tile ? tile->pixels.size() : 0;
 }
 
 }  // namespace
@@ -37,8 +44,12 @@ void collectViewportNumbers(AcArray<int>& numbers) {
 
 ACRX_NO_CONS_DEFINE_MEMBERS(OrvelleTileDrawable, AcGiDrawable)
 
-OrvelleTileDrawable::OrvelleTileDrawable() = default;
-OrvelleTileDrawable::~OrvelleTileDrawable() { erase(); }
+OrvelleTileDrawable::OrvelleTileDrawable() : OrvelleTileDrawable(PictureBudget::shared()) {}
+OrvelleTileDrawable::OrvelleTileDrawable(PictureBudget& pictureBudget) : budget(&pictureBudget) {}
+OrvelleTileDrawable::~OrvelleTileDrawable() {
+  erase();
+  budget->release(*this);
+}
 
 Adesk::UInt32 OrvelleTileDrawable::subSetAttributes(AcGiDrawableTraits*) {
   return kDrawableNotPlottable | kDrawableViewDependentViewportDraw;
@@ -49,6 +60,7 @@ Adesk::Boolean OrvelleTileDrawable::subWorldDraw(AcGiWorldDraw* worldDraw) {
   const std::shared_ptr<const OrvelleTileDescriptor> detail = std::atomic_load(&detailTile);
   const std::shared_ptr<const OrvelleTileDescriptor> overview = std::atomic_load(&overviewTile);
   if (worldDraw == nullptr || (!detail && !overview)) return true;
+  budget->drawn(*this);
   // Under a faded detail only the drawing itself shows through.
   if (overview && !(detail && detail->fade > 0)) drawPicture(worldDraw, *overview);
   if (detail) drawPicture(worldDraw, *detail);
@@ -56,16 +68,25 @@ Adesk::Boolean OrvelleTileDrawable::subWorldDraw(AcGiWorldDraw* worldDraw) {
 }
 
 void OrvelleTileDrawable::setDetailTile(std::shared_ptr<const OrvelleTileDescriptor> tile) {
-  storeIfUsable(detailTile, std::move(tile));
+  if (!storeIfUsable(detailTile, std::move(tile))) return;
+  budget->hold(*this, pictureBytes(detailTile) + pictureBytes(overviewTile));
 }
 
 void OrvelleTileDrawable::setOverviewTile(std::shared_ptr<const OrvelleTileDescriptor> tile) {
-  storeIfUsable(overviewTile, std::move(tile));
+  if (!storeIfUsable(overviewTile, std::move(tile))) return;
+  budget->hold(*this, pictureBytes(detailTile) + pictureBytes(overviewTile));
 }
 
 void OrvelleTileDrawable::dropPictures() {
   std::shared_ptr<const OrvelleTileDescriptor> detail = std::atomic_exchange(&detailTile, {});
   std::shared_ptr<const OrvelleTileDescriptor> overview = std::atomic_exchange(&overviewTile, {});
+  budget->release(*this);
+}
+
+void OrvelleTileDrawable::dropPicturesForBudget() {
+  std::shared_ptr<const OrvelleTileDescriptor> detail = std::atomic_exchange(&detailTile, {});
+  std::shared_ptr<const OrvelleTileDescriptor> overview = std::atomic_exchange(&overviewTile, {});
+  droppedByBudget.store(true);
 }
 
 bool OrvelleTileDrawable::show() {

@@ -20,7 +20,10 @@
 #include "dbmain.h"
 #include "drawable.h"
 
+#include <atomic>
 #include <memory>
+
+class PictureBudget;
 
 // Fills `numbers` (emptied first) with the floating viewports the pictures go
 // to: in a layout with paper space active, every viewport of the layout
@@ -31,7 +34,10 @@ void collectViewportNumbers(AcArray<int>& numbers);
 class OrvelleTileDrawable : public AcGiDrawable {
  public:
   ACRX_DECLARE_MEMBERS(OrvelleTileDrawable);
+  // Its pictures count against the process's picture budget.
   OrvelleTileDrawable();
+  // Its pictures count against `budget`, which must outlive it.
+  explicit OrvelleTileDrawable(PictureBudget& budget);
   // Erases itself if still shown, so the host never draws a freed drawable.
   ~OrvelleTileDrawable() override;
   OrvelleTileDrawable(const OrvelleTileDrawable&) = delete;
@@ -57,6 +63,11 @@ class OrvelleTileDrawable : public AcGiDrawable {
   // Releases both pictures (an image off screen keeps no composed pixels); a
   // redraw in progress keeps its own references.
   void dropPictures();
+  // The budget's side: releases both pictures and notes that the budget did.
+  void dropPicturesForBudget();
+  // True once after the budget dropped the pictures.
+  bool takeDroppedByBudget() { return droppedByBudget.exchange(false); }
+  bool wasDroppedByBudget() const { return droppedByBudget.load(); }
   // Puts the drawable in the transient graphics for the current viewport
   // list: added once, updated while the list stays the same, erased and
   // added again when it changes. False without a transient manager or when
@@ -76,6 +87,8 @@ class OrvelleTileDrawable : public AcGiDrawable {
   // checkers see, unlike the lock bit inside std::atomic<std::shared_ptr>.
   std::shared_ptr<const OrvelleTileDescriptor> detailTile;    // the current region's picture, or empty
   std::shared_ptr<const OrvelleTileDescriptor> overviewTile;  // the whole image's picture, or empty
+  PictureBudget* const budget;                                             // counts the pictures' bytes
+  std::atomic<bool> droppedByBudget{false};                                // the budget took the pictures
   bool registered = false;                                                 // added to the transient manager
   AcArray<int> viewportNumbers{0, 8};                                      // the list it was added with
 };

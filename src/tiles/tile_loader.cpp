@@ -17,12 +17,12 @@ TileLoader::TileLoader(TileCache& cache, TileDecodeFn decode)
 
 TileLoader::~TileLoader() { pool->detach(*this); }
 
-void TileLoader::request(const CacheKey& key) {
+void TileLoader::request(const CacheKey& key, bool backdrop) {
   {
     std::lock_guard<std::mutex> lock(pool->mutex);
     if (pool->cache->get(key, owner)) return;  // the renderer finds it on its next poll
     if (queuedKeys.count(key) != 0) return;
-    pool->jobs.push_back(DecodePool::Job{this, TileRequest{key, generation}});
+    pool->jobs.push_back(DecodePool::Job{this, TileRequest{key, generation, backdrop}});
     try {
       queuedKeys.insert(key);
     } catch (...) {

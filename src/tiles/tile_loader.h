@@ -40,7 +40,7 @@ class TileLoader {
 
   // Queues `key` unless it is cached (which marks it most recently used) or
   // already queued. A key that failed before may be asked for again.
-  void request(const OrvelleCore::CacheKey& key);
+  void request(const OrvelleCore::CacheKey& key, bool backdrop = false);
   // The cached tile for `key`, or empty.
   std::shared_ptr<const OrvelleCore::CachedTile> lookup(const OrvelleCore::CacheKey& key);
   // True once for each failed decode of `key` in the current generation.

@@ -179,4 +179,59 @@ TEST_F(DeepZoomEdits, DetailFollowsMovesErasesDrawingsSavesAndUnload) {
   EXPECT_GT(covered(picture("unloaded.png"), blank), 0.99);
 }
 
+// The same edits on an image the host keeps at half its resolution, so that
+// deep zoom really draws: after each edit the screen is the file's own pixels
+// where the image now lies, or nothing where it is gone.
+class DeepZoomEditsOverReducedCopy : public DeepZoom {
+ protected:
+  static constexpr int kW = 24576, kH = 12288;  // past the host's budget: its copy is 12288 x 6144
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the host's 302-megabyte copies of the image are for the plain build";
+#endif
+    sid = dir.file("edit.sid");
+    testsupport::runSidtool("create --pattern noise --size " + std::to_string(kW) + "x" + std::to_string(kH) +
+                            " --bands 3 " + sid);
+  }
+  // Share of the screen's pixels in the model background's colour.
+  static double background(const atil_host::HostImage& shot) {
+    size_t plain = 0;
+    const size_t n = static_cast<size_t>(shot.width) * shot.height;
+    for (size_t i = 0; i < n; ++i)
+      plain += shot.pixels[i * 4] == 33 && shot.pixels[i * 4 + 1] == 40 && shot.pixels[i * 4 + 2] == 48;
+    return static_cast<double>(plain) / static_cast<double>(n);
+  }
+};
+
+TEST_F(DeepZoomEditsOverReducedCopy, DetailFollowsMovesSavesReopensErasesAndUnload) {
+  // Drawing 8000..8400 x 6000..6225, 2 screen pixels a pixel.
+  const int x = 8000, y = 6000, top = kH - y - 225;
+  const std::string window = "ZOOM W " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(x + 400) +
+                             "," + std::to_string(y + 225) + "\n";
+  auto shot = [this](const char* name) { return "SCREENSHOT " + dir.file(name) + "\n"; };
+  const std::string out = host(window + shot("host_copy.png") + "WAIT IDLE\n" + shot("sharp.png") +
+                               "MOVE LAST 100,0\nWAIT IDLE\n" + shot("moved.png") +
+                               "SAVE " + dir.file("one.dwg") + "\nWAIT IDLE\n" + shot("saved.png") +
+                               "ERASE LAST\nWAIT IDLE\n" + shot("erased.png") +
+                               "OPEN " + dir.file("one.dwg") + "\n" + window + "WAIT IDLE\n" + shot("reopened.png") +
+                               "MOVE LAST -100,0\nWAIT IDLE\n" + shot("moved_back.png") +
+                               "ARX UNLOAD\n" + shot("unloaded.png"));
+  EXPECT_EQ(out.find("still armed"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+  const auto atOrigin = expectedScreen(x, top, 400, 225, 2);
+  const auto movedRight = expectedScreen(x - 100, top, 400, 225, 2);
+  // The host's copy alone is far from the file's pixels; the detail is them.
+  EXPECT_LT(matching(picture("host_copy.png"), atOrigin), 0.2);
+  EXPECT_GT(matching(picture("sharp.png"), atOrigin), 0.999);
+  EXPECT_GT(matching(picture("moved.png"), movedRight), 0.999) << "the detail follows the move";
+  EXPECT_GT(matching(picture("saved.png"), movedRight), 0.999) << "a save leaves the detail shown";
+  EXPECT_EQ(background(picture("erased.png")), 1.0) << "erased: neither the host's image nor detail";
+  EXPECT_GT(matching(picture("reopened.png"), movedRight), 0.999) << "the saved place, in detail";
+  EXPECT_GT(matching(picture("moved_back.png"), atOrigin), 0.999);
+  // Unloaded: the host draws its own copy again, and no detail is left.
+  const atil_host::HostImage unloaded = picture("unloaded.png");
+  EXPECT_LT(matching(unloaded, atOrigin), 0.2);
+  EXPECT_LT(background(unloaded), 0.001);
+}
+
 }  // namespace

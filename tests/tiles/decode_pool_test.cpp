@@ -108,6 +108,37 @@ TEST(DecodePool, ANewViewOrAnEndedImageDropsItsQueueAtOnce) {
   EXPECT_FALSE(current.lookup(keyAt(0)));
 }
 
+TEST(DecodePool, RegionsGoBeforeBackdropsWhicheverImageAskedFirst) {
+  DecodePool pool(1 << 20, 1);
+  CountingDecoder first;
+  first.hold = true;
+  TileLoader busy(pool, first.fn());
+  busy.request(keyAt(0));  // holds the only thread
+  ASSERT_TRUE(eventually([&] { return first.inFlight == 1; }));
+  std::mutex orderMutex;
+  std::vector<int> order;  // images in the order decoded
+  auto logging = [&](int image) -> TileDecodeFn {
+    return [&, image](const CacheKey&, std::uint64_t& bytes, std::int32_t& w, std::int32_t& h) {
+      {
+        std::lock_guard<std::mutex> lock(orderMutex);
+        order.push_back(image);
+      }
+      w = h = 4;
+      bytes = 64;
+      return std::make_unique<std::uint8_t[]>(bytes);
+    };
+  };
+  TileLoader a(pool, logging(1)), b(pool, logging(2));
+  a.request(keyAt(1), true);  // a's overview, asked first
+  b.request(keyAt(2));        // b's region
+  a.request(keyAt(3));        // a's region, after its own overview
+  first.hold = false;
+  ASSERT_TRUE(eventually([&] { return a.lookup(keyAt(1)) != nullptr; }));
+  std::lock_guard<std::mutex> lock(orderMutex);
+  EXPECT_EQ(order, (std::vector<int>{2, 1, 1}));
+  EXPECT_TRUE(a.lookup(keyAt(3)) && b.lookup(keyAt(2)));
+}
+
 TEST(DecodePool, OneBudgetForEveryImageLeastRecentlyUsedFirstOut) {
   // Tiles of 1024 bytes, room for four.
   DecodePool pool(4096, 2);

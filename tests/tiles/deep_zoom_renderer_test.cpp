@@ -12,8 +12,10 @@
 #include "image_drawing.h"
 #include "png_writer.h"
 #include "sid_fixture.h"
+#include "tile_fixtures.h"
 #include "tiles/deep_zoom_levels.h"
 #include "tiles/deep_zoom_renderer.h"
+#include "tiles/picture_budget.h"
 #include "tiles/region_tile_decoder.h"
 
 #include <gtest/gtest.h>
@@ -321,6 +323,57 @@ TEST_F(Renderer, AnImageOffScreenKeepsNoPicturesAndComesBackFromTheCache) {
   EXPECT_TRUE(renderer->tileDrawable().isShown());
   EXPECT_FALSE(renderer->isAwaitingTile());
   EXPECT_EQ(decodes, decoded);
+}
+
+TEST_F(Renderer, PicturesTheBudgetDropsLeaveTheHostImageAndComeBackFromTheCache) {
+  // Room for this view's overview and detail (512 x 256 and 256 x 128), not
+  // for another image's screen besides.
+  PictureBudget budget(kW * kH * 4 + 256 * 128 * 4);
+  std::atomic<int> decodes{0};
+  TileDecodeFn decode = regionTileDecoder(image);
+  renderer = std::make_unique<DeepZoomRenderer>(
+      image, DecodePool::shared(), entityId,
+      [&decodes, decode](const CacheKey& key, std::uint64_t& bytes, std::int32_t& w, std::int32_t& h) {
+        ++decodes;
+        return decode(key, bytes, w, h);
+      },
+      budget);
+  viewWhole(0.5);
+  settle();
+  renderer->applyHostImageVisibility();
+  ASSERT_FALSE(entityShowsImage());
+  const int decoded = decodes;
+  EXPECT_EQ(budget.heldBytes(), static_cast<std::uint64_t>(kW * kH * 4 + 256 * 128 * 4));
+
+  // Another image's picture, drawn after: this renderer's go, and the host
+  // draws its own image instead of leaving a hole.
+  OrvelleTileDrawable other(budget);
+  other.setDetailTile(tilefix::tile(300, 200, {1, 2, 3, 255}, 0, {0, 0, 0}));
+  EXPECT_LE(budget.heldBytes(), budget.bound());
+  std::size_t pictures = 0;
+  arx_host::drawTransients(0, [&](const arx_host::DrawnPicture&) { ++pictures; });
+  EXPECT_EQ(pictures, 0u);
+  EXPECT_TRUE(renderer->hostVisibilityPending());
+  renderer->poll();
+  EXPECT_FALSE(renderer->isAwaitingTile()) << "nothing composed again until a view asks";
+  EXPECT_FALSE(renderer->tileDrawable().isShown());
+  renderer->applyHostImageVisibility();
+  EXPECT_TRUE(entityShowsImage());
+  EXPECT_FALSE(renderer->hostVisibilityPending()) << "the refresh timer comes to rest";
+
+  // The next view composes them again from the cached tiles (and the other
+  // image's picture, drawn least recently now, gives way).
+  viewWhole(0.5);
+  settle();
+  EXPECT_TRUE(other.wasDroppedByBudget());
+  EXPECT_TRUE(renderer->tileDrawable().isShown());
+  EXPECT_EQ(decodes, decoded) << "no decode again";
+  pictures = 0;
+  arx_host::drawTransients(0, [&](const arx_host::DrawnPicture&) { ++pictures; });
+  EXPECT_EQ(pictures, 2u);
+  renderer->applyHostImageVisibility();
+  EXPECT_FALSE(entityShowsImage());
+  renderer.reset();  // before the budget it counts against
 }
 
 TEST_F(Renderer, AViewMissingTheImageChangesNothing) {

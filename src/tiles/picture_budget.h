@@ -1,0 +1,61 @@
+// PictureBudget: a bound on the composed pictures that the tile drawables of
+// every session hold together. Each drawable tells the budget the bytes its
+// pictures take whenever it takes a new one, and when the host draws it;
+// while the sum passes the bound, the pictures of the drawable drawn least
+// recently are dropped (never those of the drawable just handed a picture).
+// A renderer whose pictures were dropped lets the host draw its own image
+// and composes them again, from the cached tiles, at its next view.
+//
+// Thread safety: every member is guarded by `mutex`. The budget calls a
+// drawable only to drop its pictures, under `mutex`; a drawable never calls
+// the budget while dropping, so the two never wait on each other.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+class OrvelleTileDrawable;
+
+class PictureBudget {
+ public:
+  // The process's budget, of kDefaultBound.
+  static PictureBudget& shared();
+  // Four 3840 x 2160 screens of BGRA pixels (127 MiB): the detail of every
+  // viewport of a large screen, their overviews and the pictures of the views
+  // just left, a pan or zoom back to which composes nothing again.
+  static constexpr std::uint64_t kDefaultBound = 128ull * 1024 * 1024;
+
+  explicit PictureBudget(std::uint64_t boundBytes);
+  PictureBudget(const PictureBudget&) = delete;
+  PictureBudget& operator=(const PictureBudget&) = delete;
+
+  // `drawable` now holds `bytes` of pictures and counts as drawn just now;
+  // then drops the pictures of the least recently drawn others while the
+  // sum passes the bound.
+  void hold(OrvelleTileDrawable& drawable, std::uint64_t bytes);
+  // `drawable` was drawn: it goes to the recent end.
+  void drawn(const OrvelleTileDrawable& drawable);
+  // `drawable` holds nothing any more (its pictures released, or its end).
+  void release(const OrvelleTileDrawable& drawable);
+
+  std::uint64_t bound() const { return boundBytes; }
+  // Bytes of pictures held now by all drawables.
+  std::uint64_t heldBytes();
+
+ private:
+  // One drawable's share and when it was last drawn.
+  struct Share {
+    OrvelleTileDrawable* drawable = nullptr;
+    std::uint64_t bytes = 0;
+    std::uint64_t lastDrawn = 0;  // a stamp of `clock`
+  };
+
+  void dropLeastRecentLocked(const OrvelleTileDrawable& keep);
+
+  const std::uint64_t boundBytes;
+  std::mutex mutex;
+  std::map<const OrvelleTileDrawable*, Share> shares;  // drawables holding pictures
+  std::uint64_t held = 0;                               // sum of the shares' bytes
+  std::uint64_t clock = 0;                              // advanced by every hold and draw
+};
