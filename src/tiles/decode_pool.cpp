@@ -78,6 +78,7 @@ void DecodePool::detach(TileLoader& loader) {
     std::unique_lock<std::mutex> lock(mutex);
     dropJobsLocked(loader);
     loader.queuedKeys.clear();
+    ++loader.generation;  // a region it assembles stops at its next block
     // Its decode in progress reads its image, which goes soon after it.
     loaderIdle.wait(lock, [&loader] { return !loader.decoding; });
     if (dropsTilesOfDetached) cache->dropOwner(loader.owner);
@@ -98,7 +99,13 @@ void DecodePool::dropJobsLocked(const TileLoader& loader) {
 }
 
 std::deque<DecodePool::Job>::iterator DecodePool::nextRunnableLocked() {
-  return std::find_if(jobs.begin(), jobs.end(), [](const Job& job) { return !job.loader->decoding; });
+  const auto runnable = [](const Job& job) { return !job.loader->decoding; };
+  const auto first = std::find_if(jobs.begin(), jobs.end(), runnable);
+  if (first == jobs.end() || !first->request.background) return first;
+  // A background request waits for every request a view waits for.
+  const auto urgent = std::find_if(first, jobs.end(),
+                                   [&runnable](const Job& job) { return runnable(job) && !job.request.background; });
+  return urgent != jobs.end() ? urgent : first;
 }
 
 void DecodePool::workerLoop() {
@@ -117,9 +124,7 @@ void DecodePool::workerLoop() {
     if (cache->get(next.request.key, loader.owner)) continue;    // produced meanwhile
 
     loader.decoding = true;
-    lock.unlock();
-    std::shared_ptr<const CachedTile> tile = loader.decode(next.request.key);
-    lock.lock();
+    std::shared_ptr<const CachedTile> tile = loader.produce(next.request, lock);
     loader.decoding = false;
 
     bool stored = false;

@@ -1,12 +1,19 @@
 #include "tiles/tile_loader.h"
 
+#include <cstddef>
 #include <utility>
+#include <vector>
 
 using OrvelleCore::CachedTile;
 using OrvelleCore::CacheKey;
 
 TileLoader::TileLoader(DecodePool& sharedPool, TileDecodeFn decode)
     : pool(&sharedPool), decodeTile(std::move(decode)) {
+  owner = pool->attach(*this);
+}
+
+TileLoader::TileLoader(DecodePool& sharedPool, TileDecodeFn decode, const BlockGrid& grid)
+    : pool(&sharedPool), decodeTile(std::move(decode)), blocks(grid) {
   owner = pool->attach(*this);
 }
 
@@ -17,14 +24,24 @@ TileLoader::TileLoader(TileCache& cache, TileDecodeFn decode)
 
 TileLoader::~TileLoader() { pool->detach(*this); }
 
-void TileLoader::request(const CacheKey& key) {
+void TileLoader::request(const CacheKey& key) { enqueue(TileRequest{key, 0, false, false}); }
+
+void TileLoader::requestRegion(const CacheKey& key) {
+  enqueue(TileRequest{key, 0, blocks.cutsRegions(), false});
+}
+
+void TileLoader::requestInBackground(const CacheKey& key) { enqueue(TileRequest{key, 0, false, true}); }
+
+void TileLoader::enqueue(const TileRequest& asked) {
   {
     std::lock_guard<std::mutex> lock(pool->mutex);
-    if (pool->cache->get(key, owner)) return;  // the renderer finds it on its next poll
-    if (queuedKeys.count(key) != 0) return;
-    pool->jobs.push_back(DecodePool::Job{this, TileRequest{key, generation}});
+    if (pool->cache->get(asked.key, owner)) return;  // the renderer finds it on its next poll
+    if (queuedKeys.count(asked.key) != 0) return;
+    TileRequest queued = asked;
+    queued.generation = generation;
+    pool->jobs.push_back(DecodePool::Job{this, queued});
     try {
-      queuedKeys.insert(key);
+      queuedKeys.insert(asked.key);
     } catch (...) {
       pool->jobs.pop_back();  // the queue and queuedKeys must agree
       throw;
@@ -70,4 +87,65 @@ std::shared_ptr<const CachedTile> TileLoader::decode(const CacheKey& key) const 
   } catch (...) {
     return {};  // decoder exceptions and allocation failures alike
   }
+}
+
+namespace {
+
+// Regions of more blocks than this decode whole: cutting them would only add
+// a decoder call per block to a decode that cannot be cached anyway (256
+// blocks of 512 x 512 pixels fill the whole cache).
+constexpr std::size_t kMaxBlocksPerRegion = 256;
+
+// Releases a held lock for its own lifetime, and takes it again on every path.
+class Unlocked {
+ public:
+  explicit Unlocked(std::unique_lock<std::mutex>& held) : lock(held) { lock.unlock(); }
+  ~Unlocked() { lock.lock(); }
+  Unlocked(const Unlocked&) = delete;
+  Unlocked& operator=(const Unlocked&) = delete;
+
+ private:
+  std::unique_lock<std::mutex>& lock;
+};
+
+}  // namespace
+
+std::shared_ptr<const CachedTile> TileLoader::produce(const TileRequest& asked, std::unique_lock<std::mutex>& lock) {
+  if (asked.fromBlocks) {
+    try {
+      return assembleFromBlocks(asked, lock);
+    } catch (...) {
+      return {};  // no memory for the block list or the region: a failed decode
+    }
+  }
+  Unlocked unlocked(lock);
+  return decode(asked.key);
+}
+
+std::shared_ptr<const CachedTile> TileLoader::assembleFromBlocks(const TileRequest& asked,
+                                                                 std::unique_lock<std::mutex>& lock) {
+  const std::vector<CacheKey> keys = regionBlocks(asked.key, blocks);
+  if (keys.empty() || keys.size() > kMaxBlocksPerRegion) {
+    Unlocked unlocked(lock);
+    return decode(asked.key);
+  }
+  std::vector<std::shared_ptr<const CachedTile>> held(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) held[i] = pool->cache->get(keys[i], owner);
+
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (held[i]) continue;
+    std::shared_ptr<const CachedTile> block;
+    {
+      Unlocked unlocked(lock);
+      block = decode(keys[i]);
+    }
+    if (!block) return {};
+    // Cached at once: a region that fails later, or a view abandoned now,
+    // keeps what was decoded for the next request that meets it.
+    pool->cache->put(keys[i], block, owner);
+    held[i] = std::move(block);
+    if (asked.generation != generation) return {};  // the view moved on: its next region goes first
+  }
+  Unlocked unlocked(lock);
+  return assembleRegion(asked.key, blocks, held);
 }

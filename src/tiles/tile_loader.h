@@ -16,11 +16,13 @@
 #include "tiles/cache_key.h"
 #include "tiles/cached_tile.h"
 #include "tiles/decode_pool.h"
+#include "tiles/region_blocks.h"
 #include "tiles/tile_cache.h"
 #include "tiles/tile_decode_fn.h"
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 
 class TileLoader {
@@ -29,6 +31,8 @@ class TileLoader {
   // none run (std::system_error if they cannot start). An empty `decodeTile`
   // fails every request.
   TileLoader(DecodePool& pool, TileDecodeFn decodeTile);
+  // The same, cutting the regions asked for by requestRegion into `blocks`.
+  TileLoader(DecodePool& pool, TileDecodeFn decodeTile, const BlockGrid& blocks);
   // A loader with a pool of one thread of its own over `cache`, which must
   // outlive it.
   TileLoader(TileCache& cache, TileDecodeFn decodeTile);
@@ -41,6 +45,13 @@ class TileLoader {
   // Queues `key` unless it is cached (which marks it most recently used) or
   // already queued. A key that failed before may be asked for again.
   void request(const OrvelleCore::CacheKey& key);
+  // As request, for a region of a view: where the loader has a block grid,
+  // the region is copied together from the level's blocks, and only the
+  // blocks not cached are decoded (a failed block fails the region).
+  void requestRegion(const OrvelleCore::CacheKey& key);
+  // As request, but decoded only when no other request of any loader on the
+  // pool waits (an overview, which must never delay what a view shows).
+  void requestInBackground(const OrvelleCore::CacheKey& key);
   // The cached tile for `key`, or empty.
   std::shared_ptr<const OrvelleCore::CachedTile> lookup(const OrvelleCore::CacheKey& key);
   // True once for each failed decode of `key` in the current generation.
@@ -52,12 +63,22 @@ class TileLoader {
  private:
   friend class DecodePool;
 
+  void enqueue(const TileRequest& request);
   // Runs the decode function for `key` without any lock held; null on failure.
   std::shared_ptr<const OrvelleCore::CachedTile> decode(const OrvelleCore::CacheKey& key) const;
+  // The tile for `request`, decoded whole or from blocks. Called by a pool
+  // thread with `lock` (the pool's mutex) held and `decoding` set; returns
+  // with it held. Null on failure, and for a region whose view was
+  // abandoned while its blocks decoded (the blocks decoded so far stay).
+  std::shared_ptr<const OrvelleCore::CachedTile> produce(const TileRequest& request,
+                                                         std::unique_lock<std::mutex>& lock);
+  std::shared_ptr<const OrvelleCore::CachedTile> assembleFromBlocks(const TileRequest& request,
+                                                                    std::unique_lock<std::mutex>& lock);
 
   std::unique_ptr<DecodePool> ownPool;         // a pool of its own, if built on a cache
   DecodePool* const pool;                      // where it queues and caches
   const TileDecodeFn decodeTile;               // the decoder call; may be empty
+  const BlockGrid blocks;                      // how regions are cut; side 0 = decoded whole
   std::uint64_t owner = 0;                     // its tiles' owner id in the pool's cache
   // Guarded by the pool's mutex:
   std::set<OrvelleCore::CacheKey> queuedKeys;  // keys now queued; never queued twice
