@@ -1,0 +1,306 @@
+// Regions copied together from blocks of their level, against the decode of
+// the whole region, on real .sid files: byte for byte at every level, the
+// levels the decoder keeps and those reduced beyond its coarsest, inside the
+// image and at its edges. Then the loader that keeps the blocks: a pan
+// decodes only the blocks it has not decoded, a failed block fails its
+// region, and two images never share a block.
+#include "tiles/region_blocks.h"
+
+#include "arx/arx_test_hooks.h"
+#include "image/mrsid_image.h"
+#include "lti/lti_test_hooks.h"
+#include "scripted_decoder.h"
+#include "sid_fixture.h"
+#include "temp_dir.h"
+#include "tiles/decode_pool.h"
+#include "tiles/region_tile_decoder.h"
+#include "tiles/tile_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <ostream>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace OrvelleCore {
+// Keys in failure messages as {mag, x, y, width, height}.
+void PrintTo(const CacheKey& key, std::ostream* out) {
+  *out << "{" << key.mag << ", " << key.x << ", " << key.y << ", " << key.width << ", " << key.height << "}";
+}
+}  // namespace OrvelleCore
+
+namespace {
+
+using OrvelleCore::CachedTile;
+using OrvelleCore::CacheKey;
+using tiletest::eventually;
+
+// Odd sides, so that every level ends in a partial block and a partial pixel.
+constexpr int kW = 1001, kH = 701;
+constexpr std::int32_t kSide = 64;  // small blocks: many of them in a small image
+
+// Every sample different from its neighbours: a pixel copied from the wrong
+// place shows.
+std::uint8_t noiseAt(int x, int y, int band, unsigned seed) {
+  std::uint32_t z = static_cast<std::uint32_t>(x) * 0x9E3779B1u ^ static_cast<std::uint32_t>(y) * 0x85EBCA77u ^
+                    static_cast<std::uint32_t>(band) * 0xC2B2AE3Du ^ seed;
+  z ^= z >> 15;
+  z *= 0x2C1B3C6Du;
+  z ^= z >> 12;
+  return static_cast<std::uint8_t>(z);
+}
+
+std::wstring writeNoiseSid(const testsupport::TempDir& dir, const std::string& name, unsigned seed) {
+  std::vector<std::uint8_t> pixels;
+  pixels.reserve(static_cast<std::size_t>(kW) * kH * 3);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      for (int b = 0; b < 3; ++b) pixels.push_back(noiseAt(x, y, b, seed));
+  return testsupport::writeSid(dir, name, testsupport::spec8(kW, kH, 3), pixels.data());
+}
+
+std::shared_ptr<const CachedTile> decodeWhole(MrSIDImage& image, const CacheKey& key) {
+  std::uint64_t bytes = 0;
+  std::int32_t w = 0, h = 0;
+  const auto pixels = decodeRegionTile(image, key, bytes, w, h);
+  if (!pixels) return {};
+  auto tile = std::make_shared<CachedTile>();
+  tile->pixels.assign(pixels.get(), pixels.get() + bytes);
+  tile->width = w;
+  tile->height = h;
+  return tile;
+}
+
+class ImageFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    arx_test::setCommandLineEcho(false);  // failed reads print to the command line
+    ASSERT_TRUE(image.open(writeNoiseSid(dir, "n.sid", 1)));
+  }
+
+  testsupport::TempDir dir;
+  MrSIDImage image;
+  const BlockGrid grid{kSide, kW, kH};
+};
+
+// A region as a fraction of the image, so that one table serves every level.
+struct RegionCase {
+  const char* name;
+  double x0, y0, x1, y1;  // fractions of the width and height
+};
+
+const RegionCase kRegions[] = {
+    {"Interior", 0.23, 0.31, 0.61, 0.77},
+    {"TopLeftCorner", 0.0, 0.0, 0.2, 0.15},
+    {"RightAndBottomEdges", 0.7, 0.8, 1.0, 1.0},
+    {"WholeImage", 0.0, 0.0, 1.0, 1.0},
+    {"WithinOneBlock", 0.5, 0.5, 0.51, 0.51},
+    {"ThinStripAlongTheBottom", 0.0, 0.995, 1.0, 1.0},
+};
+
+// Full resolution, the levels the decoder keeps, and levels it does not
+// keep, made by reduction (its coarsest level is a few hundred pixels).
+const double kMags[] = {1.0, 0.5, 0.25, 0.125, 1.0 / 16, 1.0 / 64, 1.0 / 1024};
+
+class BlockAssembly : public ImageFixture, public testing::WithParamInterface<std::tuple<double, RegionCase>> {};
+
+TEST_P(BlockAssembly, GivesTheWholeDecodeByteForByte) {
+  const double mag = std::get<0>(GetParam());
+  const RegionCase& r = std::get<1>(GetParam());
+  const auto x = static_cast<std::int32_t>(r.x0 * kW), y = static_cast<std::int32_t>(r.y0 * kH);
+  const CacheKey region{mag, x, y, static_cast<std::int32_t>(r.x1 * kW) - x, static_cast<std::int32_t>(r.y1 * kH) - y};
+
+  const std::vector<CacheKey> keys = regionBlocks(region, grid);
+  ASSERT_FALSE(keys.empty());
+  std::vector<std::shared_ptr<const CachedTile>> blocks;
+  for (const CacheKey& key : keys) {
+    blocks.push_back(decodeWhole(image, key));
+    ASSERT_NE(blocks.back(), nullptr) << "block at " << key.x << "," << key.y;
+  }
+  const auto assembled = assembleRegion(region, grid, blocks);
+  const auto whole = decodeWhole(image, region);
+  ASSERT_NE(whole, nullptr);
+  ASSERT_NE(assembled, nullptr);
+  EXPECT_EQ(assembled->width, whole->width);
+  EXPECT_EQ(assembled->height, whole->height);
+  EXPECT_TRUE(assembled->pixels == whole->pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LevelsAndRegions, BlockAssembly, testing::Combine(testing::ValuesIn(kMags), testing::ValuesIn(kRegions)),
+    [](const testing::TestParamInfo<std::tuple<double, RegionCase>>& info) {
+      return "OneIn" + std::to_string(static_cast<int>(1 / std::get<0>(info.param))) + "_" +
+             std::get<1>(info.param).name;
+    });
+
+TEST(RegionBlocks, AreTheLevelsOwnSquaresEndingAtTheImageEdge) {
+  const BlockGrid grid{kSide, kW, kH};
+  // At 1/2, level pixels 0..500 by 0..350: blocks of 128 source pixels.
+  const std::vector<CacheKey> keys = regionBlocks(CacheKey{0.5, 100, 140, 60, 60}, grid);
+  EXPECT_EQ(keys, (std::vector<CacheKey>{{0.5, 0, 128, 128, 128}, {0.5, 128, 128, 128, 128}}));
+  // The last block of a row and of a column ends at the image's edge.
+  const std::vector<CacheKey> edge = regionBlocks(CacheKey{0.5, 1000, 700, 1, 1}, grid);
+  EXPECT_EQ(edge, (std::vector<CacheKey>{{0.5, 896, 640, kW - 896, kH - 640}}));
+  // A magnification between powers of two: the level below it, as the region's own decode takes.
+  EXPECT_EQ(regionBlocks(CacheKey{0.3, 0, 0, 10, 10}, grid).front().mag, 0.25);
+}
+
+TEST(RegionBlocks, NoneForARegionMissingTheImageOrAGridThatCutsNothing) {
+  EXPECT_TRUE(regionBlocks(CacheKey{1.0, kW, 0, 10, 10}, BlockGrid{kSide, kW, kH}).empty());
+  EXPECT_TRUE(regionBlocks(CacheKey{1.0, 0, 0, 0, 10}, BlockGrid{kSide, kW, kH}).empty());
+  EXPECT_TRUE(regionBlocks(CacheKey{1.0, 0, 0, 10, 10}, BlockGrid{0, kW, kH}).empty());
+}
+
+// Blocks that are not what the grid's keys decode to: a decoder that cut the
+// level otherwise. Pieced together they would make a wrong picture.
+struct WrongBlocks {
+  const char* name;
+  int drop;            // index of a block left out (null), or -1
+  int narrowerBy;      // columns taken off the first block
+  bool oneBlockShort;  // the list lacks its last block
+};
+
+class AssemblyRefuses : public testing::TestWithParam<WrongBlocks> {};
+
+TEST_P(AssemblyRefuses, BlocksOfTheWrongSizeOrNumber) {
+  const BlockGrid grid{kSide, kW, kH};
+  const CacheKey region{1.0, 50, 50, 100, 30};  // blocks (0,0) to (2,1)
+  std::vector<std::shared_ptr<const CachedTile>> blocks;
+  for (const CacheKey& key : regionBlocks(region, grid)) {
+    auto block = std::make_shared<CachedTile>();
+    block->width = key.width;
+    block->height = key.height;
+    block->pixels.assign(static_cast<std::size_t>(key.width) * key.height * 4, 7);
+    blocks.push_back(block);
+  }
+  ASSERT_EQ(blocks.size(), 6u);
+  ASSERT_NE(assembleRegion(region, grid, blocks), nullptr);  // as decoded, it assembles
+
+  const WrongBlocks& wrong = GetParam();
+  if (wrong.drop >= 0) blocks[static_cast<std::size_t>(wrong.drop)].reset();
+  if (wrong.narrowerBy > 0) {
+    auto narrow = std::make_shared<CachedTile>(*blocks[0]);
+    narrow->width -= wrong.narrowerBy;
+    narrow->pixels.resize(static_cast<std::size_t>(narrow->width) * narrow->height * 4);
+    blocks[0] = narrow;
+  }
+  if (wrong.oneBlockShort) blocks.pop_back();
+  EXPECT_EQ(assembleRegion(region, grid, blocks), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AssemblyRefuses,
+                         testing::Values(WrongBlocks{"MissingBlock", 4, 0, false},
+                                         WrongBlocks{"NarrowerBlock", -1, 3, false},
+                                         WrongBlocks{"OneBlockShort", -1, 0, true}),
+                         [](const testing::TestParamInfo<WrongBlocks>& info) { return info.param.name; });
+
+// The loader with a block grid, on a pool of one thread whose decodes the
+// test records (and may fail).
+class BlockLoader : public ImageFixture {
+ protected:
+  void SetUp() override {
+    ImageFixture::SetUp();
+    const TileDecodeFn decode = regionTileDecoder(image);
+    loader = std::make_unique<TileLoader>(
+        pool,
+        [this, decode](const CacheKey& key, std::uint64_t& bytes, std::int32_t& w, std::int32_t& h) {
+          {
+            std::lock_guard<std::mutex> lock(decodedMutex);
+            decoded.push_back(key);
+            if (failing.count(key.x) != 0) return std::unique_ptr<std::uint8_t[]>();
+          }
+          return decode(key, bytes, w, h);
+        },
+        grid);
+  }
+  void TearDown() override { loader.reset(); }
+
+  // Requests `region` and waits for its tile or its failure.
+  std::shared_ptr<const CachedTile> load(const CacheKey& region) {
+    loader->requestRegion(region);
+    std::shared_ptr<const CachedTile> tile;
+    EXPECT_TRUE(eventually([&] { return (tile = loader->lookup(region)) != nullptr || loader->takeFailure(region); }));
+    return tile;
+  }
+  void setFailing(std::set<std::int32_t> columns) {
+    std::lock_guard<std::mutex> lock(decodedMutex);
+    failing = std::move(columns);
+  }
+  std::vector<CacheKey> takeDecoded() {
+    std::lock_guard<std::mutex> lock(decodedMutex);
+    return std::exchange(decoded, {});
+  }
+
+  DecodePool pool{std::uint64_t{64} << 20, 1};
+  std::unique_ptr<TileLoader> loader;
+  std::mutex decodedMutex;
+  std::vector<CacheKey> decoded;   // every key the decoder was asked for
+  std::set<std::int32_t> failing;  // block columns (source x) whose decode fails; under decodedMutex
+};
+
+TEST_F(BlockLoader, APanDecodesOnlyTheBlocksItHasNotDecoded) {
+  const CacheKey first{1.0, 100, 100, 200, 150};
+  const auto tile = load(first);
+  ASSERT_NE(tile, nullptr);
+  EXPECT_TRUE(tile->pixels == decodeWhole(image, first)->pixels);
+  EXPECT_EQ(takeDecoded(), regionBlocks(first, grid));
+
+  // Forty columns to the right: the new column of blocks only.
+  const CacheKey panned{1.0, 140, 100, 200, 150};
+  const auto pannedTile = load(panned);
+  ASSERT_NE(pannedTile, nullptr);
+  EXPECT_TRUE(pannedTile->pixels == decodeWhole(image, panned)->pixels);
+  EXPECT_EQ(takeDecoded(), (std::vector<CacheKey>{{1.0, 320, 64, 64, 64}, {1.0, 320, 128, 64, 64},
+                                                   {1.0, 320, 192, 64, 64}}));
+
+  // Back where it was: there at once, nothing decoded.
+  EXPECT_NE(loader->lookup(first), nullptr);
+  EXPECT_TRUE(takeDecoded().empty());
+}
+
+TEST_F(BlockLoader, AFailedBlockFailsItsRegionAndItsRetryDecodesWhatIsMissing) {
+  const CacheKey region{1.0, 0, 0, 200, 64};  // blocks at x 0, 64, 128, 192
+  setFailing({128});
+  EXPECT_EQ(load(region), nullptr);
+  EXPECT_EQ(takeDecoded(), (std::vector<CacheKey>{{1.0, 0, 0, 64, 64}, {1.0, 64, 0, 64, 64}, {1.0, 128, 0, 64, 64}}))
+      << "the blocks up to the failed one";
+  EXPECT_FALSE(loader->takeFailure(region)) << "one failure, collected once";
+
+  setFailing({});
+  const auto tile = load(region);
+  ASSERT_NE(tile, nullptr);
+  EXPECT_TRUE(tile->pixels == decodeWhole(image, region)->pixels);
+  EXPECT_EQ(takeDecoded(), (std::vector<CacheKey>{{1.0, 128, 0, 64, 64}, {1.0, 192, 0, 64, 64}}));
+}
+
+TEST_F(BlockLoader, AFailedReadOfTheDecoderFailsTheRegion) {
+  lti_test::failNextReads(1);
+  const CacheKey region{0.5, 0, 0, 300, 300};
+  EXPECT_EQ(load(region), nullptr);
+  const auto tile = load(region);
+  ASSERT_NE(tile, nullptr);
+  EXPECT_TRUE(tile->pixels == decodeWhole(image, region)->pixels);
+}
+
+TEST_F(BlockLoader, TwoImagesOnOnePoolNeverShareABlock) {
+  MrSIDImage other;
+  ASSERT_TRUE(other.open(writeNoiseSid(dir, "other.sid", 2)));
+  TileLoader otherLoader(pool, regionTileDecoder(other), grid);
+  const CacheKey region{0.25, 0, 0, 400, 400};
+  const auto mine = load(region);
+  otherLoader.requestRegion(region);
+  std::shared_ptr<const CachedTile> theirs;
+  ASSERT_TRUE(eventually([&] { return (theirs = otherLoader.lookup(region)) != nullptr; }));
+  ASSERT_NE(mine, nullptr);
+  EXPECT_TRUE(mine->pixels == decodeWhole(image, region)->pixels);
+  EXPECT_TRUE(theirs->pixels == decodeWhole(other, region)->pixels);
+  EXPECT_FALSE(mine->pixels == theirs->pixels);
+}
+
+}  // namespace
