@@ -124,28 +124,64 @@ std::shared_ptr<const CachedTile> TileLoader::produce(const TileRequest& asked, 
 
 std::shared_ptr<const CachedTile> TileLoader::assembleFromBlocks(const TileRequest& asked,
                                                                  std::unique_lock<std::mutex>& lock) {
-  const std::vector<CacheKey> keys = regionBlocks(asked.key, blocks);
-  if (keys.empty() || keys.size() > kMaxBlocksPerRegion) {
+  const std::vector<BlockNeed> needs = regionBlocks(asked.key, blocks);
+  if (needs.empty() || needs.size() > kMaxBlocksPerRegion) {
     Unlocked unlocked(lock);
     return decode(asked.key);
   }
-  std::vector<std::shared_ptr<const CachedTile>> held(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) held[i] = pool->cache->get(keys[i], owner);
+  const double mag = needs.front().block.mag;
+  std::vector<PlacedPart> used(needs.size());  // per block, the part the region is copied from
+  for (std::size_t i = 0; i < needs.size(); ++i) {
+    const BlockNeed& need = needs[i];
+    // The part of the block held now, if the cache still has it.
+    std::shared_ptr<const CachedTile> held;
+    LevelRect heldRect;
+    CacheKey heldKey;
+    const auto known = heldParts.find(need.block);
+    if (known != heldParts.end()) {
+      heldKey = known->second;
+      held = pool->cache->get(heldKey, owner);
+      if (held) {
+        heldRect = levelRectOf(heldKey, blocks);
+      } else {
+        heldParts.erase(known);  // evicted
+      }
+    }
+    if (held && heldRect.contains(need.needed)) {
+      used[i] = PlacedPart{heldRect, held};
+      continue;
+    }
 
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (held[i]) continue;
-    std::shared_ptr<const CachedTile> block;
+    // Decode what the block lacks: the part needed, or the bands around the
+    // part held that grow it to hold the part needed too.
+    const LevelRect grown = held ? grownPart(heldRect, need.needed) : need.needed;
+    std::shared_ptr<const CachedTile> part;
     {
       Unlocked unlocked(lock);
-      block = decode(keys[i]);
+      std::vector<PlacedPart> pieces;
+      if (held) pieces.emplace_back(heldRect, held);
+      const std::vector<LevelRect> missing = held ? bandsAround(heldRect, grown) : std::vector<LevelRect>{grown};
+      bool decoded = true;
+      for (const LevelRect& band : missing) {
+        std::shared_ptr<const CachedTile> piece = decode(keyOfLevelRect(band, mag, blocks));
+        if (!piece) {
+          decoded = false;
+          break;
+        }
+        pieces.emplace_back(band, std::move(piece));
+      }
+      if (decoded) part = pieces.size() == 1 ? pieces.front().second : pasteParts(grown, pieces);
     }
-    if (!block) return {};
+    if (!part) return {};
     // Cached at once: a region that fails later, or a view abandoned now,
-    // keeps what was decoded for the next request that meets it.
-    pool->cache->put(keys[i], block, owner);
-    held[i] = std::move(block);
+    // keeps what was decoded for the next request that meets the block.
+    const CacheKey partKey = keyOfLevelRect(grown, mag, blocks);
+    pool->cache->put(partKey, part, owner);
+    if (held && !(heldKey == partKey)) pool->cache->drop(heldKey, owner);  // the grown part holds it
+    heldParts[need.block] = partKey;
+    used[i] = PlacedPart{grown, std::move(part)};
     if (asked.generation != generation) return {};  // the view moved on: its next region goes first
   }
   Unlocked unlocked(lock);
-  return assembleRegion(asked.key, blocks, held);
+  return pasteParts(levelRectOf(asked.key, blocks), used);
 }

@@ -21,6 +21,7 @@
 #include "tiles/tile_decode_fn.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -46,8 +47,9 @@ class TileLoader {
   // already queued. A key that failed before may be asked for again.
   void request(const OrvelleCore::CacheKey& key);
   // As request, for a region of a view: where the loader has a block grid,
-  // the region is copied together from the level's blocks, and only the
-  // blocks not cached are decoded (a failed block fails the region).
+  // the region is copied together from the parts held of the level's
+  // blocks, and only what they lack is decoded (a failed decode of a block
+  // fails the region).
   void requestRegion(const OrvelleCore::CacheKey& key);
   // As request, but decoded only when no other request of any loader on the
   // pool waits (an overview, which must never delay what a view shows).
@@ -83,6 +85,9 @@ class TileLoader {
   // Guarded by the pool's mutex:
   std::set<OrvelleCore::CacheKey> queuedKeys;  // keys now queued; never queued twice
   std::set<OrvelleCore::CacheKey> failedKeys;  // current generation's failures not yet collected
+  // The key of the part held of each block (whole block key to part key);
+  // an entry whose part the cache evicted is dropped when next met.
+  std::map<OrvelleCore::CacheKey, OrvelleCore::CacheKey> heldParts;
   std::uint64_t generation = 0;                // current generation
   bool decoding = false;                       // a pool thread decodes for it now
 };

@@ -110,20 +110,29 @@ const double kMags[] = {1.0, 0.5, 0.25, 0.125, 1.0 / 16, 1.0 / 64, 1.0 / 1024};
 
 class BlockAssembly : public ImageFixture, public testing::WithParamInterface<std::tuple<double, RegionCase>> {};
 
+// Each block's part is itself grown from a part held before (a middle third
+// of it) and the four bands around that, as a later pan grows it.
 TEST_P(BlockAssembly, GivesTheWholeDecodeByteForByte) {
   const double mag = std::get<0>(GetParam());
   const RegionCase& r = std::get<1>(GetParam());
   const auto x = static_cast<std::int32_t>(r.x0 * kW), y = static_cast<std::int32_t>(r.y0 * kH);
   const CacheKey region{mag, x, y, static_cast<std::int32_t>(r.x1 * kW) - x, static_cast<std::int32_t>(r.y1 * kH) - y};
 
-  const std::vector<CacheKey> keys = regionBlocks(region, grid);
-  ASSERT_FALSE(keys.empty());
-  std::vector<std::shared_ptr<const CachedTile>> blocks;
-  for (const CacheKey& key : keys) {
-    blocks.push_back(decodeWhole(image, key));
-    ASSERT_NE(blocks.back(), nullptr) << "block at " << key.x << "," << key.y;
+  const std::vector<BlockNeed> needs = regionBlocks(region, grid);
+  ASSERT_FALSE(needs.empty());
+  std::vector<PlacedPart> parts;
+  for (const BlockNeed& need : needs) {
+    const LevelRect& n = need.needed;
+    const std::int64_t w = n.x1 - n.x0, h = n.y1 - n.y0;
+    const LevelRect held{n.x0 + w / 3, n.y0 + h / 3, std::max(n.x0 + w / 3 + 1, n.x0 + 2 * w / 3),
+                         std::max(n.y0 + h / 3 + 1, n.y0 + 2 * h / 3)};
+    std::vector<PlacedPart> pieces{{held, decodeWhole(image, keyOfLevelRect(held, mag, grid))}};
+    for (const LevelRect& band : bandsAround(held, grownPart(held, n)))
+      pieces.emplace_back(band, decodeWhole(image, keyOfLevelRect(band, mag, grid)));
+    parts.emplace_back(n, pasteParts(n, pieces));
+    ASSERT_NE(parts.back().second, nullptr) << "block " << testing::PrintToString(need.block);
   }
-  const auto assembled = assembleRegion(region, grid, blocks);
+  const auto assembled = pasteParts(levelRectOf(region, grid), parts);
   const auto whole = decodeWhole(image, region);
   ASSERT_NE(whole, nullptr);
   ASSERT_NE(assembled, nullptr);
@@ -142,13 +151,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RegionBlocks, AreTheLevelsOwnSquaresEndingAtTheImageEdge) {
   const BlockGrid grid{kSide, kW, kH};
   // At 1/2, level pixels 0..500 by 0..350: blocks of 128 source pixels.
-  const std::vector<CacheKey> keys = regionBlocks(CacheKey{0.5, 100, 140, 60, 60}, grid);
-  EXPECT_EQ(keys, (std::vector<CacheKey>{{0.5, 0, 128, 128, 128}, {0.5, 128, 128, 128, 128}}));
+  const std::vector<BlockNeed> needs = regionBlocks(CacheKey{0.5, 100, 140, 60, 60}, grid);
+  ASSERT_EQ(needs.size(), 2u);
+  EXPECT_EQ(needs[0].block, (CacheKey{0.5, 0, 128, 128, 128}));
+  EXPECT_EQ(needs[1].block, (CacheKey{0.5, 128, 128, 128, 128}));
+  EXPECT_EQ(needs[0].needed, (LevelRect{50, 70, 64, 100}));
+  EXPECT_EQ(needs[1].needed, (LevelRect{64, 70, 80, 100}));
   // The last block of a row and of a column ends at the image's edge.
-  const std::vector<CacheKey> edge = regionBlocks(CacheKey{0.5, 1000, 700, 1, 1}, grid);
-  EXPECT_EQ(edge, (std::vector<CacheKey>{{0.5, 896, 640, kW - 896, kH - 640}}));
+  const std::vector<BlockNeed> edge = regionBlocks(CacheKey{0.5, 1000, 700, 1, 1}, grid);
+  ASSERT_EQ(edge.size(), 1u);
+  EXPECT_EQ(edge[0].block, (CacheKey{0.5, 896, 640, kW - 896, kH - 640}));
+  EXPECT_EQ(edge[0].needed, (LevelRect{500, 350, 501, 351}));
   // A magnification between powers of two: the level below it, as the region's own decode takes.
-  EXPECT_EQ(regionBlocks(CacheKey{0.3, 0, 0, 10, 10}, grid).front().mag, 0.25);
+  EXPECT_EQ(regionBlocks(CacheKey{0.3, 0, 0, 10, 10}, grid).front().block.mag, 0.25);
 }
 
 TEST(RegionBlocks, NoneForARegionMissingTheImageOrAGridThatCutsNothing) {
@@ -157,48 +172,51 @@ TEST(RegionBlocks, NoneForARegionMissingTheImageOrAGridThatCutsNothing) {
   EXPECT_TRUE(regionBlocks(CacheKey{1.0, 0, 0, 10, 10}, BlockGrid{0, kW, kH}).empty());
 }
 
-// Blocks that are not what the grid's keys decode to: a decoder that cut the
-// level otherwise. Pieced together they would make a wrong picture.
-struct WrongBlocks {
+// Parts that do not make the target: one missing, one not of its
+// rectangle's size (a decoder that cut otherwise), or a gap between them.
+// Pieced together they would make a wrong picture.
+struct WrongParts {
   const char* name;
-  int drop;            // index of a block left out (null), or -1
-  int narrowerBy;      // columns taken off the first block
-  bool oneBlockShort;  // the list lacks its last block
+  int drop;         // index of a part left out (null), or -1
+  int narrowerBy;   // columns taken off the first part's pixels
+  bool lastLeftOut; // the list lacks its last part: a gap
 };
 
-class AssemblyRefuses : public testing::TestWithParam<WrongBlocks> {};
+class PastingRefuses : public testing::TestWithParam<WrongParts> {};
 
-TEST_P(AssemblyRefuses, BlocksOfTheWrongSizeOrNumber) {
-  const BlockGrid grid{kSide, kW, kH};
-  const CacheKey region{1.0, 50, 50, 100, 30};  // blocks (0,0) to (2,1)
-  std::vector<std::shared_ptr<const CachedTile>> blocks;
-  for (const CacheKey& key : regionBlocks(region, grid)) {
-    auto block = std::make_shared<CachedTile>();
-    block->width = key.width;
-    block->height = key.height;
-    block->pixels.assign(static_cast<std::size_t>(key.width) * key.height * 4, 7);
-    blocks.push_back(block);
+TEST_P(PastingRefuses, PartsThatDoNotMakeTheTarget) {
+  const LevelRect target{10, 20, 40, 30};
+  std::vector<PlacedPart> parts;
+  for (std::int64_t x0 : {0, 16, 32}) {  // three columns of 16 across the target
+    const LevelRect at{x0, 16, x0 + 16, 32};
+    auto part = std::make_shared<CachedTile>();
+    part->width = 16;
+    part->height = 16;
+    part->pixels.assign(16 * 16 * 4, static_cast<std::uint8_t>(x0));
+    parts.emplace_back(at, part);
   }
-  ASSERT_EQ(blocks.size(), 6u);
-  ASSERT_NE(assembleRegion(region, grid, blocks), nullptr);  // as decoded, it assembles
+  const auto whole = pasteParts(target, parts);
+  ASSERT_NE(whole, nullptr);  // as decoded, they make it
+  EXPECT_EQ(whole->pixels[0], 0);
+  EXPECT_EQ(whole->pixels[(30 - 10) * 4], 16);  // column 30 comes from the part at 16
 
-  const WrongBlocks& wrong = GetParam();
-  if (wrong.drop >= 0) blocks[static_cast<std::size_t>(wrong.drop)].reset();
+  const WrongParts& wrong = GetParam();
+  if (wrong.drop >= 0) parts[static_cast<std::size_t>(wrong.drop)].second.reset();
   if (wrong.narrowerBy > 0) {
-    auto narrow = std::make_shared<CachedTile>(*blocks[0]);
+    auto narrow = std::make_shared<CachedTile>(*parts[0].second);
     narrow->width -= wrong.narrowerBy;
     narrow->pixels.resize(static_cast<std::size_t>(narrow->width) * narrow->height * 4);
-    blocks[0] = narrow;
+    parts[0].second = narrow;
   }
-  if (wrong.oneBlockShort) blocks.pop_back();
-  EXPECT_EQ(assembleRegion(region, grid, blocks), nullptr);
+  if (wrong.lastLeftOut) parts.pop_back();
+  EXPECT_EQ(pasteParts(target, parts), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AssemblyRefuses,
-                         testing::Values(WrongBlocks{"MissingBlock", 4, 0, false},
-                                         WrongBlocks{"NarrowerBlock", -1, 3, false},
-                                         WrongBlocks{"OneBlockShort", -1, 0, true}),
-                         [](const testing::TestParamInfo<WrongBlocks>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, PastingRefuses,
+                         testing::Values(WrongParts{"MissingPart", 1, 0, false},
+                                         WrongParts{"NarrowerPart", -1, 3, false},
+                                         WrongParts{"GapAtTheRight", -1, 0, true}),
+                         [](const testing::TestParamInfo<WrongParts>& info) { return info.param.name; });
 
 // The loader with a block grid, on a pool of one thread whose decodes the
 // test records (and may fail).
@@ -232,6 +250,11 @@ class BlockLoader : public ImageFixture {
     std::lock_guard<std::mutex> lock(decodedMutex);
     failing = std::move(columns);
   }
+  static std::int64_t decodedPixels(const std::vector<CacheKey>& keys) {
+    std::int64_t n = 0;
+    for (const CacheKey& key : keys) n += std::int64_t{key.width} * key.height;  // full resolution: a pixel each
+    return n;
+  }
   std::vector<CacheKey> takeDecoded() {
     std::lock_guard<std::mutex> lock(decodedMutex);
     return std::exchange(decoded, {});
@@ -244,20 +267,24 @@ class BlockLoader : public ImageFixture {
   std::set<std::int32_t> failing;  // block columns (source x) whose decode fails; under decodedMutex
 };
 
-TEST_F(BlockLoader, APanDecodesOnlyTheBlocksItHasNotDecoded) {
+TEST_F(BlockLoader, APanDecodesOnlyWhatItHasNotDecoded) {
   const CacheKey first{1.0, 100, 100, 200, 150};
   const auto tile = load(first);
   ASSERT_NE(tile, nullptr);
   EXPECT_TRUE(tile->pixels == decodeWhole(image, first)->pixels);
-  EXPECT_EQ(takeDecoded(), regionBlocks(first, grid));
+  EXPECT_EQ(decodedPixels(takeDecoded()), 200 * 150) << "a fresh view decodes its region, no more";
 
-  // Forty columns to the right: the new column of blocks only.
+  // Forty columns to the right, then twenty rows down and ten columns left.
   const CacheKey panned{1.0, 140, 100, 200, 150};
   const auto pannedTile = load(panned);
   ASSERT_NE(pannedTile, nullptr);
   EXPECT_TRUE(pannedTile->pixels == decodeWhole(image, panned)->pixels);
-  EXPECT_EQ(takeDecoded(), (std::vector<CacheKey>{{1.0, 320, 64, 64, 64}, {1.0, 320, 128, 64, 64},
-                                                   {1.0, 320, 192, 64, 64}}));
+  EXPECT_EQ(decodedPixels(takeDecoded()), 40 * 150) << "the new columns only";
+  const CacheKey diagonal{1.0, 130, 120, 200, 150};
+  const auto diagonalTile = load(diagonal);
+  ASSERT_NE(diagonalTile, nullptr);
+  EXPECT_TRUE(diagonalTile->pixels == decodeWhole(image, diagonal)->pixels);
+  EXPECT_LE(decodedPixels(takeDecoded()), 250 * 20 + 64 * 64) << "the new rows, and a corner of a block";
 
   // Back where it was: there at once, nothing decoded.
   EXPECT_NE(loader->lookup(first), nullptr);
@@ -276,7 +303,7 @@ TEST_F(BlockLoader, AFailedBlockFailsItsRegionAndItsRetryDecodesWhatIsMissing) {
   const auto tile = load(region);
   ASSERT_NE(tile, nullptr);
   EXPECT_TRUE(tile->pixels == decodeWhole(image, region)->pixels);
-  EXPECT_EQ(takeDecoded(), (std::vector<CacheKey>{{1.0, 128, 0, 64, 64}, {1.0, 192, 0, 64, 64}}));
+  EXPECT_EQ(takeDecoded(), (std::vector<CacheKey>{{1.0, 128, 0, 64, 64}, {1.0, 192, 0, 8, 64}}));
 }
 
 TEST_F(BlockLoader, AFailedReadOfTheDecoderFailsTheRegion) {
