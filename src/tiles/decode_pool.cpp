@@ -68,7 +68,9 @@ std::uint64_t DecodePool::attach(TileLoader&) {
     }
   }
   ++attached;
-  return nextOwner++;
+  const std::uint64_t owner = nextOwner;
+  nextOwner += 2;  // the loader's tiles and its blocks' parts
+  return owner;
 }
 
 void DecodePool::detach(TileLoader& loader) {
@@ -81,7 +83,10 @@ void DecodePool::detach(TileLoader& loader) {
     ++loader.generation;  // a region it assembles stops at its next block
     // Its decode in progress reads its image, which goes soon after it.
     loaderIdle.wait(lock, [&loader] { return !loader.decoding; });
-    if (dropsTilesOfDetached) cache->dropOwner(loader.owner);
+    if (dropsTilesOfDetached) {
+      cache->dropOwner(loader.owner);
+      cache->dropOwner(loader.partOwner());
+    }
     if (--attached == 0) {
       stopping = true;
       ending = std::move(workers);
@@ -96,6 +101,28 @@ void DecodePool::detach(TileLoader& loader) {
 void DecodePool::dropJobsLocked(const TileLoader& loader) {
   jobs.erase(std::remove_if(jobs.begin(), jobs.end(), [&loader](const Job& job) { return job.loader == &loader; }),
              jobs.end());
+}
+
+bool DecodePool::viewWaitsLocked(const TileLoader& loader) const {
+  return std::any_of(jobs.begin(), jobs.end(), [&loader](const Job& job) {
+    return !job.request.background && (job.loader == &loader || !job.loader->decoding);
+  });
+}
+
+void DecodePool::requeueLocked(const Job& job) {
+  TileLoader& loader = *job.loader;
+  if (job.request.generation != loader.generation || loader.queuedKeys.count(job.request.key) != 0) return;
+  try {
+    jobs.push_back(job);
+    try {
+      loader.queuedKeys.insert(job.request.key);
+    } catch (...) {
+      jobs.pop_back();
+      throw;
+    }
+  } catch (...) {
+    // No memory to queue it again: the renderer asks again at its next view.
+  }
 }
 
 std::deque<DecodePool::Job>::iterator DecodePool::nextRunnableLocked() {
@@ -124,8 +151,15 @@ void DecodePool::workerLoop() {
     if (cache->get(next.request.key, loader.owner)) continue;    // produced meanwhile
 
     loader.decoding = true;
-    std::shared_ptr<const CachedTile> tile = loader.produce(next.request, lock);
+    bool yielded = false;
+    std::shared_ptr<const CachedTile> tile = loader.produce(next.request, lock, yielded);
     loader.decoding = false;
+    if (yielded) {
+      requeueLocked(next);
+      loaderIdle.notify_all();
+      wakeUp.notify_one();
+      continue;
+    }
 
     bool stored = false;
     if (tile) {

@@ -65,9 +65,16 @@ class DecodePool {
   };
 
   // Called by TileLoader; `mutex` is taken inside unless said otherwise.
-  std::uint64_t attach(TileLoader& loader);  // returns the loader's cache owner id
+  std::uint64_t attach(TileLoader& loader);  // returns the loader's cache owner id; the next is its parts'
+
   void detach(TileLoader& loader);           // drops its requests, waits for its decode
   void dropJobsLocked(const TileLoader& loader);
+  // A request that is not in the background waits: one of `loader`'s, or
+  // one whose loader is idle (no thread is free to take it).
+  bool viewWaitsLocked(const TileLoader& loader) const;
+  // Queues a job again at the back, unless its generation ended or its key
+  // was queued meanwhile.
+  void requeueLocked(const Job& job);
   void workerLoop();
   // The first job whose loader is idle, or jobs.end().
   std::deque<Job>::iterator nextRunnableLocked();
@@ -82,7 +89,7 @@ class DecodePool {
   std::condition_variable loaderIdle;      // a decode ended
   std::deque<Job> jobs;                    // queued requests of every loader, oldest first
   std::size_t attached = 0;                // loaders attached now
-  std::uint64_t nextOwner = 0;             // owner id of the next loader attached
+  std::uint64_t nextOwner = 0;             // owner id of the next loader attached (two ids each)
   bool stopping = false;                   // the threads are asked to end
   std::vector<std::thread> workers;        // running while attached > 0
 };

@@ -75,9 +75,9 @@ std::vector<BlockNeed> regionBlocks(const CacheKey& region, const BlockGrid& gri
   return needs;
 }
 
-LevelRect grownPart(const LevelRect& held, const LevelRect& wanted) {
-  return {std::min(held.x0, wanted.x0), std::min(held.y0, wanted.y0), std::max(held.x1, wanted.x1),
-          std::max(held.y1, wanted.y1)};
+LevelRect grownPart(const LevelRect& held, const LevelRect& wanted, const LevelRect& block) {
+  return {wanted.x0 < held.x0 ? block.x0 : held.x0, wanted.y0 < held.y0 ? block.y0 : held.y0,
+          wanted.x1 > held.x1 ? block.x1 : held.x1, wanted.y1 > held.y1 ? block.y1 : held.y1};
 }
 
 std::vector<LevelRect> bandsAround(const LevelRect& held, const LevelRect& grown) {

@@ -59,10 +59,13 @@ OrvelleCore::CacheKey keyOfLevelRect(const LevelRect& rect, double mag, const Bl
 // right; empty when the region misses the image or the grid cuts nothing.
 std::vector<BlockNeed> regionBlocks(const OrvelleCore::CacheKey& region, const BlockGrid& grid);
 
-// What a block part `held` must grow to so that it also holds `wanted` (the
-// smallest rectangle holding both), and the bands of it that `held` lacks:
-// above and below it across the whole width, and beside it along its rows.
-LevelRect grownPart(const LevelRect& held, const LevelRect& wanted);
+// What a part `held` of `block` grows to so that it also holds `wanted`:
+// on every side where it must grow, to the block's edge. A pan that goes on
+// in the same direction then finds the block whole, and the decoder, which
+// decodes in tiles of its own, decodes no tile of the block twice.
+LevelRect grownPart(const LevelRect& held, const LevelRect& wanted, const LevelRect& block);
+// The bands of `grown` that `held` lacks: above and below it across the
+// whole width, and beside it along its rows.
 std::vector<LevelRect> bandsAround(const LevelRect& held, const LevelRect& grown);
 
 // `target` copied together from `parts` (decoded pixels with the level

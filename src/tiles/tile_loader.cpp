@@ -30,7 +30,9 @@ void TileLoader::requestRegion(const CacheKey& key) {
   enqueue(TileRequest{key, 0, blocks.cutsRegions(), false});
 }
 
-void TileLoader::requestInBackground(const CacheKey& key) { enqueue(TileRequest{key, 0, false, true}); }
+void TileLoader::requestInBackground(const CacheKey& key) {
+  enqueue(TileRequest{key, 0, blocks.cutsRegions(), true});
+}
 
 void TileLoader::enqueue(const TileRequest& asked) {
   {
@@ -110,10 +112,12 @@ class Unlocked {
 
 }  // namespace
 
-std::shared_ptr<const CachedTile> TileLoader::produce(const TileRequest& asked, std::unique_lock<std::mutex>& lock) {
+std::shared_ptr<const CachedTile> TileLoader::produce(const TileRequest& asked, std::unique_lock<std::mutex>& lock,
+                                                      bool& yielded) {
+  yielded = false;
   if (asked.fromBlocks) {
     try {
-      return assembleFromBlocks(asked, lock);
+      return assembleFromBlocks(asked, lock, yielded);
     } catch (...) {
       return {};  // no memory for the block list or the region: a failed decode
     }
@@ -123,7 +127,7 @@ std::shared_ptr<const CachedTile> TileLoader::produce(const TileRequest& asked, 
 }
 
 std::shared_ptr<const CachedTile> TileLoader::assembleFromBlocks(const TileRequest& asked,
-                                                                 std::unique_lock<std::mutex>& lock) {
+                                                                 std::unique_lock<std::mutex>& lock, bool& yielded) {
   const std::vector<BlockNeed> needs = regionBlocks(asked.key, blocks);
   if (needs.empty() || needs.size() > kMaxBlocksPerRegion) {
     Unlocked unlocked(lock);
@@ -140,7 +144,7 @@ std::shared_ptr<const CachedTile> TileLoader::assembleFromBlocks(const TileReque
     const auto known = heldParts.find(need.block);
     if (known != heldParts.end()) {
       heldKey = known->second;
-      held = pool->cache->get(heldKey, owner);
+      held = pool->cache->get(heldKey, partOwner());
       if (held) {
         heldRect = levelRectOf(heldKey, blocks);
       } else {
@@ -154,7 +158,7 @@ std::shared_ptr<const CachedTile> TileLoader::assembleFromBlocks(const TileReque
 
     // Decode what the block lacks: the part needed, or the bands around the
     // part held that grow it to hold the part needed too.
-    const LevelRect grown = held ? grownPart(heldRect, need.needed) : need.needed;
+    const LevelRect grown = held ? grownPart(heldRect, need.needed, levelRectOf(need.block, blocks)) : need.needed;
     std::shared_ptr<const CachedTile> part;
     {
       Unlocked unlocked(lock);
@@ -176,11 +180,15 @@ std::shared_ptr<const CachedTile> TileLoader::assembleFromBlocks(const TileReque
     // Cached at once: a region that fails later, or a view abandoned now,
     // keeps what was decoded for the next request that meets the block.
     const CacheKey partKey = keyOfLevelRect(grown, mag, blocks);
-    pool->cache->put(partKey, part, owner);
-    if (held && !(heldKey == partKey)) pool->cache->drop(heldKey, owner);  // the grown part holds it
+    pool->cache->put(partKey, part, partOwner());
+    if (held && !(heldKey == partKey)) pool->cache->drop(heldKey, partOwner());  // the grown part holds it
     heldParts[need.block] = partKey;
     used[i] = PlacedPart{grown, std::move(part)};
     if (asked.generation != generation) return {};  // the view moved on: its next region goes first
+    if (asked.background && i + 1 < needs.size() && pool->viewWaitsLocked(*this)) {
+      yielded = true;  // taken up again behind what the view waits for, from the blocks held
+      return {};
+    }
   }
   Unlocked unlocked(lock);
   return pasteParts(levelRectOf(asked.key, blocks), used);

@@ -52,7 +52,9 @@ class TileLoader {
   // fails the region).
   void requestRegion(const OrvelleCore::CacheKey& key);
   // As request, but decoded only when no other request of any loader on the
-  // pool waits (an overview, which must never delay what a view shows).
+  // pool waits (an overview, which must never delay what a view shows); cut
+  // into blocks like a region, it stops between two blocks for such a
+  // request and goes on after it.
   void requestInBackground(const OrvelleCore::CacheKey& key);
   // The cached tile for `key`, or empty.
   std::shared_ptr<const OrvelleCore::CachedTile> lookup(const OrvelleCore::CacheKey& key);
@@ -72,16 +74,21 @@ class TileLoader {
   // thread with `lock` (the pool's mutex) held and `decoding` set; returns
   // with it held. Null on failure, and for a region whose view was
   // abandoned while its blocks decoded (the blocks decoded so far stay).
+  // `yielded` tells a background request that stopped between blocks for a
+  // request a view waits for: no failure, to be queued again.
   std::shared_ptr<const OrvelleCore::CachedTile> produce(const TileRequest& request,
-                                                         std::unique_lock<std::mutex>& lock);
+                                                         std::unique_lock<std::mutex>& lock, bool& yielded);
   std::shared_ptr<const OrvelleCore::CachedTile> assembleFromBlocks(const TileRequest& request,
-                                                                    std::unique_lock<std::mutex>& lock);
+                                                                    std::unique_lock<std::mutex>& lock,
+                                                                    bool& yielded);
 
   std::unique_ptr<DecodePool> ownPool;         // a pool of its own, if built on a cache
   DecodePool* const pool;                      // where it queues and caches
   const TileDecodeFn decodeTile;               // the decoder call; may be empty
   const BlockGrid blocks;                      // how regions are cut; side 0 = decoded whole
   std::uint64_t owner = 0;                     // its tiles' owner id in the pool's cache
+  // Its blocks' parts are cached apart from its tiles, whose keys they may share.
+  std::uint64_t partOwner() const { return owner + 1; }
   // Guarded by the pool's mutex:
   std::set<OrvelleCore::CacheKey> queuedKeys;  // keys now queued; never queued twice
   std::set<OrvelleCore::CacheKey> failedKeys;  // current generation's failures not yet collected

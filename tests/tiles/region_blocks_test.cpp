@@ -111,7 +111,7 @@ const double kMags[] = {1.0, 0.5, 0.25, 0.125, 1.0 / 16, 1.0 / 64, 1.0 / 1024};
 class BlockAssembly : public ImageFixture, public testing::WithParamInterface<std::tuple<double, RegionCase>> {};
 
 // Each block's part is itself grown from a part held before (a middle third
-// of it) and the four bands around that, as a later pan grows it.
+// of what is needed) and the four bands around that, as a later pan grows it.
 TEST_P(BlockAssembly, GivesTheWholeDecodeByteForByte) {
   const double mag = std::get<0>(GetParam());
   const RegionCase& r = std::get<1>(GetParam());
@@ -127,9 +127,11 @@ TEST_P(BlockAssembly, GivesTheWholeDecodeByteForByte) {
     const LevelRect held{n.x0 + w / 3, n.y0 + h / 3, std::max(n.x0 + w / 3 + 1, n.x0 + 2 * w / 3),
                          std::max(n.y0 + h / 3 + 1, n.y0 + 2 * h / 3)};
     std::vector<PlacedPart> pieces{{held, decodeWhole(image, keyOfLevelRect(held, mag, grid))}};
-    for (const LevelRect& band : bandsAround(held, grownPart(held, n)))
+    const LevelRect grown = grownPart(held, n, levelRectOf(need.block, grid));
+    ASSERT_TRUE(grown.contains(n));
+    for (const LevelRect& band : bandsAround(held, grown))
       pieces.emplace_back(band, decodeWhole(image, keyOfLevelRect(band, mag, grid)));
-    parts.emplace_back(n, pasteParts(n, pieces));
+    parts.emplace_back(grown, pasteParts(grown, pieces));
     ASSERT_NE(parts.back().second, nullptr) << "block " << testing::PrintToString(need.block);
   }
   const auto assembled = pasteParts(levelRectOf(region, grid), parts);
@@ -289,6 +291,18 @@ TEST_F(BlockLoader, APanDecodesOnlyWhatItHasNotDecoded) {
   // Back where it was: there at once, nothing decoded.
   EXPECT_NE(loader->lookup(first), nullptr);
   EXPECT_TRUE(takeDecoded().empty());
+}
+
+TEST_F(BlockLoader, AGrownPartKeepsTheRegionWhoseKeyItHadInTheCache) {
+  // The region lies in one block, so the block's first part has the
+  // region's own key; growing the part must not take the region away.
+  const CacheKey small{1.0, 10, 10, 20, 20};
+  ASSERT_NE(load(small), nullptr);
+  const CacheKey block{1.0, 0, 0, 64, 64};
+  ASSERT_NE(load(block), nullptr);
+  const auto again = loader->lookup(small);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->pixels == decodeWhole(image, small)->pixels);
 }
 
 TEST_F(BlockLoader, AFailedBlockFailsItsRegionAndItsRetryDecodesWhatIsMissing) {
