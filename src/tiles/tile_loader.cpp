@@ -1,6 +1,8 @@
 #include "tiles/tile_loader.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -112,6 +114,14 @@ class Unlocked {
 
 }  // namespace
 
+void TileLoader::forgetEvictedPartsLocked() {
+  if (heldParts.size() <= heldPartsBound) return;
+  for (auto it = heldParts.begin(); it != heldParts.end();)
+    it = pool->cache->holds(it->second, partOwner()) ? std::next(it) : heldParts.erase(it);
+  // Sweeps again only when as many more blocks were met.
+  heldPartsBound = std::max(kMinHeldPartsBound, 2 * heldParts.size());
+}
+
 std::shared_ptr<const CachedTile> TileLoader::produce(const TileRequest& asked, std::unique_lock<std::mutex>& lock,
                                                       bool& yielded) {
   yielded = false;
@@ -133,6 +143,7 @@ std::shared_ptr<const CachedTile> TileLoader::assembleFromBlocks(const TileReque
     Unlocked unlocked(lock);
     return decode(asked.key);
   }
+  forgetEvictedPartsLocked();
   const double mag = needs.front().block.mag;
   std::vector<PlacedPart> used(needs.size());  // per block, the part the region is copied from
   for (std::size_t i = 0; i < needs.size(); ++i) {

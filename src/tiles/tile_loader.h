@@ -20,6 +20,7 @@
 #include "tiles/tile_cache.h"
 #include "tiles/tile_decode_fn.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -68,6 +69,10 @@ class TileLoader {
   friend class DecodePool;
 
   void enqueue(const TileRequest& request);
+  // Drops the entries of heldParts whose parts the cache evicted, once it
+  // has grown past its bound: a long session meets many more blocks than
+  // the cache can hold.
+  void forgetEvictedPartsLocked();
   // Runs the decode function for `key` without any lock held; null on failure.
   std::shared_ptr<const OrvelleCore::CachedTile> decode(const OrvelleCore::CacheKey& key) const;
   // The tile for `request`, decoded whole or from blocks. Called by a pool
@@ -95,6 +100,8 @@ class TileLoader {
   // The key of the part held of each block (whole block key to part key);
   // an entry whose part the cache evicted is dropped when next met.
   std::map<OrvelleCore::CacheKey, OrvelleCore::CacheKey> heldParts;
+  static constexpr std::size_t kMinHeldPartsBound = 4096;
+  std::size_t heldPartsBound = kMinHeldPartsBound;  // heldParts is swept of evicted parts past this size
   std::uint64_t generation = 0;                // current generation
   bool decoding = false;                       // a pool thread decodes for it now
 };
