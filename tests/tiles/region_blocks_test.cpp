@@ -19,11 +19,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -235,11 +238,15 @@ class BlockLoader : public ImageFixture {
             decoded.push_back(key);
             if (failing.count(key.x) != 0) return std::unique_ptr<std::uint8_t[]>();
           }
+          while (key == heldKey && !released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
           return decode(key, bytes, w, h);
         },
         grid);
   }
-  void TearDown() override { loader.reset(); }
+  void TearDown() override {
+    released = true;
+    loader.reset();
+  }
 
   // Requests `region` and waits for its tile or its failure.
   std::shared_ptr<const CachedTile> load(const CacheKey& region) {
@@ -257,6 +264,10 @@ class BlockLoader : public ImageFixture {
     for (const CacheKey& key : keys) n += std::int64_t{key.width} * key.height;  // full resolution: a pixel each
     return n;
   }
+  std::vector<CacheKey> decodedSoFar() {
+    std::lock_guard<std::mutex> lock(decodedMutex);
+    return decoded;
+  }
   std::vector<CacheKey> takeDecoded() {
     std::lock_guard<std::mutex> lock(decodedMutex);
     return std::exchange(decoded, {});
@@ -267,6 +278,8 @@ class BlockLoader : public ImageFixture {
   std::mutex decodedMutex;
   std::vector<CacheKey> decoded;   // every key the decoder was asked for
   std::set<std::int32_t> failing;  // block columns (source x) whose decode fails; under decodedMutex
+  CacheKey heldKey{1.0, -1, -1, 0, 0};   // a key whose decode waits for `released`; set before any request
+  std::atomic<bool> released{false};
 };
 
 TEST_F(BlockLoader, APanDecodesOnlyWhatItHasNotDecoded) {
@@ -318,6 +331,27 @@ TEST_F(BlockLoader, AFailedBlockFailsItsRegionAndItsRetryDecodesWhatIsMissing) {
   ASSERT_NE(tile, nullptr);
   EXPECT_TRUE(tile->pixels == decodeWhole(image, region)->pixels);
   EXPECT_EQ(takeDecoded(), (std::vector<CacheKey>{{1.0, 128, 0, 64, 64}, {1.0, 192, 0, 8, 64}}));
+}
+
+TEST_F(BlockLoader, AnOverviewStopsBetweenTwoBlocksForTheRegionOfAView) {
+  const CacheKey overview{1.0, 0, 0, 256, 128};  // eight blocks
+  heldKey = CacheKey{1.0, 0, 0, 64, 64};         // its first block decodes until released
+  loader->requestInBackground(overview);
+  ASSERT_TRUE(eventually([this] { return !decodedSoFar().empty(); }));
+  const CacheKey region{1.0, 600, 400, 40, 40};
+  loader->requestRegion(region);
+  released = true;
+  ASSERT_NE(load(region), nullptr);
+  std::shared_ptr<const CachedTile> tile;
+  ASSERT_TRUE(eventually([&] { return (tile = loader->lookup(overview)) != nullptr; }));
+  EXPECT_FALSE(loader->takeFailure(overview)) << "stopping is no failure";
+  EXPECT_TRUE(tile->pixels == decodeWhole(image, overview)->pixels);
+
+  const std::vector<CacheKey> order = takeDecoded();
+  ASSERT_EQ(order.size(), 9u);
+  EXPECT_EQ(order[0], heldKey);
+  EXPECT_EQ(order[1], region) << "right after the block in progress";
+  for (std::size_t i = 2; i < order.size(); ++i) EXPECT_EQ(order[i].width, 64) << "then the overview's other blocks";
 }
 
 TEST_F(BlockLoader, AFailedReadOfTheDecoderFailsTheRegion) {
