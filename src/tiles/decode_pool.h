@@ -5,9 +5,10 @@
 // generation; a thread takes the oldest request whose loader is not already
 // decoding, so one image is never decoded by two threads at once (its reader
 // is entered by one thread at a time anyway) and each loader sees its tiles
-// in the order it asked for them. A loader's new generation or its end drops
-// its queued requests at once, so the images on screen are not kept waiting
-// behind those that left it. Threads run only while some loader is attached:
+// in the order it asked for them; background requests (overviews) are
+// taken only when no other runnable request waits. A loader's new
+// generation or its end drops its queued requests at once, so the images on
+// screen are not kept waiting behind those that left it. Threads run only while some loader is attached:
 // the plug-in leaves none behind when its last session goes.
 //
 // Thread safety: every member is guarded by `mutex`, which also guards the
