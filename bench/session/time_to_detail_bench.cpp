@@ -8,6 +8,8 @@
 // iteration, by the same decode the renderer uses):
 //   x_decode             time to detail / decode
 //   x_decode_after_150ms (time to detail - 150 ms) / decode
+// and for a pan by a tenth of the screen (below):
+//   x_region_decode_after_150ms (time to detail - 150 ms) / decode of the whole region
 #include "arx/host_transients.h"
 #include "arx/host_views.h"
 #include "bench_require.h"
@@ -117,8 +119,42 @@ void timeToDetail(benchmark::State& state, double scale) {
   state.counters["decode_ms"] = decodeSeconds * 1e3 / static_cast<double>(n);
 }
 
+// A pan by a tenth of the screen's width, again and again in one direction:
+// the detail of each view after the debounce, against the decode of that
+// view's whole region (which the pan must not repeat).
+void panByATenth(benchmark::State& state, double scale) {
+  RegisteredImage image;
+  const double x0 = kImageSide / 2.0, y = kImageSide / 2.0;
+  look(image, x0, y, scale);
+  pumpUntilDetail(image, {});
+
+  double afterDebounceSeconds = 0, decodeSeconds = 0;
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    ++n;
+    const OrvelleCore::CacheKey before = image.session().renderer->regionKey();
+    look(image, x0 + static_cast<double>(n) * kScreenW / 10.0 / scale, y, scale);
+    const auto t0 = Clock::now();
+    pumpUntilDetail(image, before);
+    const double seconds = secondsBetween(t0, Clock::now());
+    state.SetIterationTime(seconds);
+    afterDebounceSeconds += seconds - kDebounceSeconds;
+
+    std::uint64_t bytes = 0;
+    std::int32_t w = 0, h = 0;
+    const auto d0 = Clock::now();
+    auto decoded = decodeRegionTile(*image.session().image, image.session().renderer->regionKey(), bytes, w, h);
+    decodeSeconds += secondsBetween(d0, Clock::now());
+    benchsupport::require(decoded != nullptr, "decode the region alone");
+  }
+  state.counters["x_region_decode_after_150ms"] = afterDebounceSeconds / decodeSeconds;
+  state.counters["decode_ms"] = decodeSeconds * 1e3 / static_cast<double>(n);
+}
+
 BENCHMARK_CAPTURE(timeToDetail, scale_1, 1.0)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_CAPTURE(timeToDetail, scale_1_4, 0.25)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(panByATenth, scale_1, 1.0)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(panByATenth, scale_1_4, 0.25)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -16,7 +16,7 @@ namespace {
 
 // While a tile is being decoded the timer only polls: a short interval shows
 // the detail soon after the decode ends instead of up to a whole debounce later.
-constexpr UINT kTilePollIntervalMs = 30;
+constexpr UINT kTilePollIntervalMs = 10;
 
 UINT_PTR refreshTimerId = 0;           // the armed one-shot timer, 0 = none
 bool timerShutdown = false;            // set at unload: nothing arms the timer until the next load

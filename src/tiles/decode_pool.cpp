@@ -73,7 +73,9 @@ std::uint64_t DecodePool::attach(TileLoader&) {
     }
   }
   ++attached;
-  return nextOwner++;
+  const std::uint64_t owner = nextOwner;
+  nextOwner += 2;  // the loader's tiles and its blocks' parts
+  return owner;
 }
 
 void DecodePool::detach(TileLoader& loader) {
@@ -83,9 +85,13 @@ void DecodePool::detach(TileLoader& loader) {
     std::unique_lock<std::mutex> lock(mutex);
     dropJobsLocked(loader);
     loader.queuedKeys.clear();
+    ++loader.generation;  // a region it assembles stops at its next block
     // Its decode in progress reads its image, which goes soon after it.
     loaderIdle.wait(lock, [&loader] { return !loader.decoding; });
-    if (dropsTilesOfDetached) cache->dropOwner(loader.owner);
+    if (dropsTilesOfDetached) {
+      cache->dropOwner(loader.owner);
+      cache->dropOwner(loader.partOwner());
+    }
     if (--attached == 0) {
       stopping = true;
       ending = std::move(workers);
@@ -102,12 +108,36 @@ void DecodePool::dropJobsLocked(const TileLoader& loader) {
              jobs.end());
 }
 
+bool DecodePool::viewWaitsLocked(const TileLoader& loader) const {
+  return std::any_of(jobs.begin(), jobs.end(), [&loader](const Job& job) {
+    return !job.request.background && (job.loader == &loader || !job.loader->decoding);
+  });
+}
+
+void DecodePool::requeueLocked(const Job& job) {
+  TileLoader& loader = *job.loader;
+  if (job.request.generation != loader.generation || loader.queuedKeys.count(job.request.key) != 0) return;
+  try {
+    jobs.push_back(job);
+    try {
+      loader.queuedKeys.insert(job.request.key);
+    } catch (...) {
+      jobs.pop_back();
+      throw;
+    }
+  } catch (...) {
+    // No memory to queue it again: the renderer asks again at its next view.
+  }
+}
+
 std::deque<DecodePool::Job>::iterator DecodePool::nextRunnableLocked() {
-  // The regions views wait on go before any backdrop, whichever image asked first.
-  const auto region = std::find_if(jobs.begin(), jobs.end(),
-                                   [](const Job& job) { return !job.loader->decoding && !job.request.backdrop; });
-  if (region != jobs.end()) return region;
-  return std::find_if(jobs.begin(), jobs.end(), [](const Job& job) { return !job.loader->decoding; });
+  const auto runnable = [](const Job& job) { return !job.loader->decoding; };
+  const auto first = std::find_if(jobs.begin(), jobs.end(), runnable);
+  if (first == jobs.end() || !first->request.background) return first;
+  // A background request waits for every request a view waits for.
+  const auto urgent = std::find_if(first, jobs.end(),
+                                   [&runnable](const Job& job) { return runnable(job) && !job.request.background; });
+  return urgent != jobs.end() ? urgent : first;
 }
 
 void DecodePool::workerLoop() {
@@ -127,11 +157,16 @@ void DecodePool::workerLoop() {
 
     loader.decoding = true;
     ++decodesInFlight;
-    lock.unlock();
-    std::shared_ptr<const CachedTile> tile = loader.decode(next.request.key);
-    lock.lock();
+    bool yielded = false;
+    std::shared_ptr<const CachedTile> tile = loader.produce(next.request, lock, yielded);
     --decodesInFlight;
     loader.decoding = false;
+    if (yielded) {
+      requeueLocked(next);
+      loaderIdle.notify_all();
+      wakeUp.notify_one();
+      continue;
+    }
 
     bool stored = false;
     if (tile) {

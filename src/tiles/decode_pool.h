@@ -5,10 +5,10 @@
 // generation; a thread takes the oldest request whose loader is not already
 // decoding, so one image is never decoded by two threads at once (its reader
 // is entered by one thread at a time anyway) and each loader sees its tiles
-// in the order it asked for them, except that backdrops (overviews no view
-// waits on) go after every other request. A loader's new generation or its end drops
-// its queued requests at once, so the images on screen are not kept waiting
-// behind those that left it. Threads run only while some loader is attached:
+// in the order it asked for them; background requests (overviews) are
+// taken only when no other runnable request waits. A loader's new
+// generation or its end drops its queued requests at once, so the images on
+// screen are not kept waiting behind those that left it. Threads run only while some loader is attached:
 // the plug-in leaves none behind when its last session goes.
 //
 // Thread safety: every member is guarded by `mutex`, which also guards the
@@ -68,11 +68,19 @@ class DecodePool {
   };
 
   // Called by TileLoader; `mutex` is taken inside unless said otherwise.
-  std::uint64_t attach(TileLoader& loader);  // returns the loader's cache owner id
+  std::uint64_t attach(TileLoader& loader);  // returns the loader's cache owner id; the next is its parts'
+
   void detach(TileLoader& loader);           // drops its requests, waits for its decode
   void dropJobsLocked(const TileLoader& loader);
+  // A request that is not in the background waits: one of `loader`'s, or
+  // one whose loader is idle (no thread is free to take it).
+  bool viewWaitsLocked(const TileLoader& loader) const;
+  // Queues a job again at the back, unless its generation ended or its key
+  // was queued meanwhile.
+  void requeueLocked(const Job& job);
   void workerLoop();
-  // The first job whose loader is idle, a region before any backdrop, or jobs.end().
+  // The first job whose loader is idle, a request a view waits for before any
+  // background one, or jobs.end().
   std::deque<Job>::iterator nextRunnableLocked();
 
   std::unique_ptr<TileCache> ownCache;     // the cache, when the pool has its own
@@ -86,7 +94,7 @@ class DecodePool {
   std::deque<Job> jobs;                    // queued requests of every loader, oldest first
   std::size_t decodesInFlight = 0;         // threads decoding now
   std::size_t attached = 0;                // loaders attached now
-  std::uint64_t nextOwner = 0;             // owner id of the next loader attached
+  std::uint64_t nextOwner = 0;             // owner id of the next loader attached (two ids each)
   bool stopping = false;                   // the threads are asked to end
   std::vector<std::thread> workers;        // running while attached > 0
 };

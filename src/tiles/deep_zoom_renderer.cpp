@@ -26,13 +26,22 @@ constexpr std::int32_t kMaxRetryRounds = 3;       // further rounds a view may s
 // entity another command holds open) before the wish is dropped, so that the
 // refresh timer comes to rest: about three seconds at 150 ms a sweep.
 constexpr std::int32_t kMaxVisibilityFailures = 20;
+// Regions are copied together from blocks of this many decoded pixels a
+// side: a pan by a tenth of a screen decodes a column of blocks now and then
+// instead of the whole region each time. 1 MiB a block.
+constexpr std::int32_t kRegionBlockSide = 512;
 
 }  // namespace
 
 DeepZoomRenderer::DeepZoomRenderer(MrSIDImage& sourceImage, DecodePool& pool, AcDbObjectId entityId,
                                    TileDecodeFn decodeTile, PictureBudget& pictures)
     : image(&sourceImage), rasterEntityId(entityId), drawable(std::make_unique<OrvelleTileDrawable>(pictures)) {
-  loader = std::make_unique<TileLoader>(pool, decodeTile ? std::move(decodeTile) : regionTileDecoder(sourceImage));
+  if (decodeTile) {
+    loader = std::make_unique<TileLoader>(pool, std::move(decodeTile));
+  } else {
+    const BlockGrid grid{kRegionBlockSide, sourceImage.m_width, sourceImage.m_height};
+    loader = std::make_unique<TileLoader>(pool, regionTileDecoder(sourceImage), grid);
+  }
 }
 
 DeepZoomRenderer::~DeepZoomRenderer() {
@@ -193,14 +202,13 @@ void DeepZoomRenderer::updateView(const PixelRect& visible, double scale, const 
   }
   active = active || overviewCovers();
 
-  // The view waits for its region alone: the overview is a backdrop, which
-  // the pool decodes after every image's region.
   mainKey = {level, region.x, region.y, region.width, region.height};
-  loader->request(mainKey);
-  // An overview no sharper than the host's copy would only blur it.
+  loader->requestRegion(mainKey);
+  // An overview no sharper than the host's copy would only blur it. It is
+  // decoded when no view waits for its region.
   const bool overviewUseful = overviewKeySet && finerThanHostCopy(overviewKey.mag, hostScale);
-  if (overviewUseful && !overviewDelivered && overviewFailures <= kMaxFailuresPerRound) loader->request(overviewKey, true);
-
+  if (overviewUseful && !overviewDelivered && overviewFailures <= kMaxFailuresPerRound)
+    loader->requestInBackground(overviewKey);
   mainPending = true;
   mainFailures = 0;
   mainFailed = false;
@@ -231,7 +239,7 @@ void DeepZoomRenderer::countMainFailure() {
     mainPending = false;
     mainFailed = true;
   } else {
-    loader->request(mainKey);
+    loader->requestRegion(mainKey);
   }
 }
 
@@ -282,7 +290,7 @@ void DeepZoomRenderer::pollOverview() {
   if (!tile) {
     if (loader->takeFailure(overviewKey)) {
       ++overviewFailures;
-      if (overviewFailures <= kMaxFailuresPerRound) loader->request(overviewKey, true);
+      if (overviewFailures <= kMaxFailuresPerRound) loader->requestInBackground(overviewKey);
     }
     return;
   }
@@ -303,7 +311,7 @@ bool DeepZoomRenderer::retryFailed() {
   mainFailed = false;
   ++retryRounds;
   mainFailures = 0;
-  loader->request(mainKey);
+  loader->requestRegion(mainKey);
   mainPending = true;
   return true;
 }

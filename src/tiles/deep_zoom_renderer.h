@@ -35,9 +35,10 @@ class DeepZoomRenderer {
  public:
   // Decodes `image`, which must outlive the renderer, on `pool`'s threads
   // into its cache; throws std::system_error if the pool's threads cannot
-  // start. `decodeTile` replaces the image's own decode (tests); empty means
-  // the image's. Its composed pictures count against `pictures`, which must
-  // outlive it.
+  // start. `decodeTile` replaces the image's own decode (tests) and is asked
+  // for whole regions; empty means the image's, which copies each region
+  // together from blocks of its level and decodes only the blocks not cached.
+  // Its composed pictures count against `pictures`, which must outlive it.
   DeepZoomRenderer(MrSIDImage& image, DecodePool& pool, AcDbObjectId rasterEntityId, TileDecodeFn decodeTile = {},
                    PictureBudget& pictures = PictureBudget::shared());
   // Drops its requests and waits for its decode in progress, erases the

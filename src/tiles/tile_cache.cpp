@@ -53,6 +53,14 @@ void TileCache::evictToBudget() {
   }
 }
 
+void TileCache::drop(const CacheKey& key, std::uint64_t owner) {
+  const auto it = entries.find(OwnedKey{owner, key});
+  if (it == entries.end()) return;
+  usedBytes -= it->second.tile->pixels.size();
+  lru.erase(it->second.lruPos);
+  entries.erase(it);
+}
+
 void TileCache::dropOwner(std::uint64_t owner) {
   constexpr auto kLeast = std::numeric_limits<std::int32_t>::min();
   const CacheKey first{std::numeric_limits<double>::lowest(), kLeast, kLeast, kLeast, kLeast};

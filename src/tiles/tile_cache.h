@@ -30,6 +30,14 @@ class TileCache {
   // exceed the budget and more than one tile is held. An empty tile is ignored.
   void put(const OrvelleCore::CacheKey& key, std::shared_ptr<const OrvelleCore::CachedTile> tile,
            std::uint64_t owner = 0);
+  // True when a tile of `owner` is held under `key`; not a use (the recency
+  // order stays).
+  bool holds(const OrvelleCore::CacheKey& key, std::uint64_t owner) const {
+    return entries.count(OwnedKey{owner, key}) != 0;
+  }
+  // Releases the tile of `owner` under `key`, if held (one that another
+  // tile now holds the pixels of).
+  void drop(const OrvelleCore::CacheKey& key, std::uint64_t owner);
   // Releases every tile of `owner` (an image whose session ended).
   void dropOwner(std::uint64_t owner);
 

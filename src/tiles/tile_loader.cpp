@@ -1,12 +1,21 @@
 #include "tiles/tile_loader.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 using OrvelleCore::CachedTile;
 using OrvelleCore::CacheKey;
 
 TileLoader::TileLoader(DecodePool& sharedPool, TileDecodeFn decode)
     : pool(&sharedPool), decodeTile(std::move(decode)) {
+  owner = pool->attach(*this);
+}
+
+TileLoader::TileLoader(DecodePool& sharedPool, TileDecodeFn decode, const BlockGrid& grid)
+    : pool(&sharedPool), decodeTile(std::move(decode)), blocks(grid) {
   owner = pool->attach(*this);
 }
 
@@ -17,14 +26,26 @@ TileLoader::TileLoader(TileCache& cache, TileDecodeFn decode)
 
 TileLoader::~TileLoader() { pool->detach(*this); }
 
-void TileLoader::request(const CacheKey& key, bool backdrop) {
+void TileLoader::request(const CacheKey& key) { enqueue(TileRequest{key, 0, false, false}); }
+
+void TileLoader::requestRegion(const CacheKey& key) {
+  enqueue(TileRequest{key, 0, blocks.cutsRegions(), false});
+}
+
+void TileLoader::requestInBackground(const CacheKey& key) {
+  enqueue(TileRequest{key, 0, blocks.cutsRegions(), true});
+}
+
+void TileLoader::enqueue(const TileRequest& asked) {
   {
     std::lock_guard<std::mutex> lock(pool->mutex);
-    if (pool->cache->get(key, owner)) return;  // the renderer finds it on its next poll
-    if (queuedKeys.count(key) != 0) return;
-    pool->jobs.push_back(DecodePool::Job{this, TileRequest{key, generation, backdrop}});
+    if (pool->cache->get(asked.key, owner)) return;  // the renderer finds it on its next poll
+    if (queuedKeys.count(asked.key) != 0) return;
+    TileRequest queued = asked;
+    queued.generation = generation;
+    pool->jobs.push_back(DecodePool::Job{this, queued});
     try {
-      queuedKeys.insert(key);
+      queuedKeys.insert(asked.key);
     } catch (...) {
       pool->jobs.pop_back();  // the queue and queuedKeys must agree
       throw;
@@ -70,4 +91,116 @@ std::shared_ptr<const CachedTile> TileLoader::decode(const CacheKey& key) const 
   } catch (...) {
     return {};  // decoder exceptions and allocation failures alike
   }
+}
+
+namespace {
+
+// Regions of more blocks than this decode whole: cutting them would only add
+// a decoder call per block to a decode that cannot be cached anyway (256
+// blocks of 512 x 512 pixels fill the whole cache).
+constexpr std::size_t kMaxBlocksPerRegion = 256;
+
+// Releases a held lock for its own lifetime, and takes it again on every path.
+class Unlocked {
+ public:
+  explicit Unlocked(std::unique_lock<std::mutex>& held) : lock(held) { lock.unlock(); }
+  ~Unlocked() { lock.lock(); }
+  Unlocked(const Unlocked&) = delete;
+  Unlocked& operator=(const Unlocked&) = delete;
+
+ private:
+  std::unique_lock<std::mutex>& lock;
+};
+
+}  // namespace
+
+void TileLoader::forgetEvictedPartsLocked() {
+  if (heldParts.size() <= heldPartsBound) return;
+  for (auto it = heldParts.begin(); it != heldParts.end();)
+    it = pool->cache->holds(it->second, partOwner()) ? std::next(it) : heldParts.erase(it);
+  // Sweeps again only when as many more blocks were met.
+  heldPartsBound = std::max(kMinHeldPartsBound, 2 * heldParts.size());
+}
+
+std::shared_ptr<const CachedTile> TileLoader::produce(const TileRequest& asked, std::unique_lock<std::mutex>& lock,
+                                                      bool& yielded) {
+  yielded = false;
+  if (asked.fromBlocks) {
+    try {
+      return assembleFromBlocks(asked, lock, yielded);
+    } catch (...) {
+      return {};  // no memory for the block list or the region: a failed decode
+    }
+  }
+  Unlocked unlocked(lock);
+  return decode(asked.key);
+}
+
+std::shared_ptr<const CachedTile> TileLoader::assembleFromBlocks(const TileRequest& asked,
+                                                                 std::unique_lock<std::mutex>& lock, bool& yielded) {
+  const std::vector<BlockNeed> needs = regionBlocks(asked.key, blocks);
+  if (needs.empty() || needs.size() > kMaxBlocksPerRegion) {
+    Unlocked unlocked(lock);
+    return decode(asked.key);
+  }
+  forgetEvictedPartsLocked();
+  const double mag = needs.front().block.mag;
+  std::vector<PlacedPart> used(needs.size());  // per block, the part the region is copied from
+  for (std::size_t i = 0; i < needs.size(); ++i) {
+    const BlockNeed& need = needs[i];
+    // The part of the block held now, if the cache still has it.
+    std::shared_ptr<const CachedTile> held;
+    LevelRect heldRect;
+    CacheKey heldKey;
+    const auto known = heldParts.find(need.block);
+    if (known != heldParts.end()) {
+      heldKey = known->second;
+      held = pool->cache->get(heldKey, partOwner());
+      if (held) {
+        heldRect = levelRectOf(heldKey, blocks);
+      } else {
+        heldParts.erase(known);  // evicted
+      }
+    }
+    if (held && heldRect.contains(need.needed)) {
+      used[i] = PlacedPart{heldRect, held};
+      continue;
+    }
+
+    // Decode what the block lacks: the part needed, or the bands around the
+    // part held that grow it to hold the part needed too.
+    const LevelRect grown = held ? grownPart(heldRect, need.needed, levelRectOf(need.block, blocks)) : need.needed;
+    std::shared_ptr<const CachedTile> part;
+    {
+      Unlocked unlocked(lock);
+      std::vector<PlacedPart> pieces;
+      if (held) pieces.emplace_back(heldRect, held);
+      const std::vector<LevelRect> missing = held ? bandsAround(heldRect, grown) : std::vector<LevelRect>{grown};
+      bool decoded = true;
+      for (const LevelRect& band : missing) {
+        std::shared_ptr<const CachedTile> piece = decode(keyOfLevelRect(band, mag, blocks));
+        if (!piece) {
+          decoded = false;
+          break;
+        }
+        pieces.emplace_back(band, std::move(piece));
+      }
+      if (decoded) part = pieces.size() == 1 ? pieces.front().second : pasteParts(grown, pieces);
+    }
+    if (!part) return {};
+    // Cached at once: a region that fails later, or a view abandoned now,
+    // keeps what was decoded for the next request that meets the block.
+    const CacheKey partKey = keyOfLevelRect(grown, mag, blocks);
+    pool->cache->put(partKey, part, partOwner());
+    if (held && !(heldKey == partKey)) pool->cache->drop(heldKey, partOwner());  // the grown part holds it
+    heldParts[need.block] = partKey;
+    used[i] = PlacedPart{grown, std::move(part)};
+    if (asked.generation != generation) return {};  // the view moved on: its next region goes first
+    if (asked.background && i + 1 < needs.size() && pool->viewWaitsLocked(*this)) {
+      yielded = true;  // taken up again behind what the view waits for, from the blocks held
+      return {};
+    }
+  }
+  Unlocked unlocked(lock);
+  return pasteParts(levelRectOf(asked.key, blocks), used);
 }

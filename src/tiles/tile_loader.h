@@ -16,11 +16,15 @@
 #include "tiles/cache_key.h"
 #include "tiles/cached_tile.h"
 #include "tiles/decode_pool.h"
+#include "tiles/region_blocks.h"
 #include "tiles/tile_cache.h"
 #include "tiles/tile_decode_fn.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 
 class TileLoader {
@@ -29,6 +33,8 @@ class TileLoader {
   // none run (std::system_error if they cannot start). An empty `decodeTile`
   // fails every request.
   TileLoader(DecodePool& pool, TileDecodeFn decodeTile);
+  // The same, cutting the regions asked for by requestRegion into `blocks`.
+  TileLoader(DecodePool& pool, TileDecodeFn decodeTile, const BlockGrid& blocks);
   // A loader with a pool of one thread of its own over `cache`, which must
   // outlive it.
   TileLoader(TileCache& cache, TileDecodeFn decodeTile);
@@ -40,7 +46,17 @@ class TileLoader {
 
   // Queues `key` unless it is cached (which marks it most recently used) or
   // already queued. A key that failed before may be asked for again.
-  void request(const OrvelleCore::CacheKey& key, bool backdrop = false);
+  void request(const OrvelleCore::CacheKey& key);
+  // As request, for a region of a view: where the loader has a block grid,
+  // the region is copied together from the parts held of the level's
+  // blocks, and only what they lack is decoded (a failed decode of a block
+  // fails the region).
+  void requestRegion(const OrvelleCore::CacheKey& key);
+  // As request, but decoded only when no other request of any loader on the
+  // pool waits (an overview, which must never delay what a view shows); cut
+  // into blocks like a region, it stops between two blocks for such a
+  // request and goes on after it.
+  void requestInBackground(const OrvelleCore::CacheKey& key);
   // The cached tile for `key`, or empty.
   std::shared_ptr<const OrvelleCore::CachedTile> lookup(const OrvelleCore::CacheKey& key);
   // True once for each failed decode of `key` in the current generation.
@@ -52,16 +68,40 @@ class TileLoader {
  private:
   friend class DecodePool;
 
+  void enqueue(const TileRequest& request);
+  // Drops the entries of heldParts whose parts the cache evicted, once it
+  // has grown past its bound: a long session meets many more blocks than
+  // the cache can hold.
+  void forgetEvictedPartsLocked();
   // Runs the decode function for `key` without any lock held; null on failure.
   std::shared_ptr<const OrvelleCore::CachedTile> decode(const OrvelleCore::CacheKey& key) const;
+  // The tile for `request`, decoded whole or from blocks. Called by a pool
+  // thread with `lock` (the pool's mutex) held and `decoding` set; returns
+  // with it held. Null on failure, and for a region whose view was
+  // abandoned while its blocks decoded (the blocks decoded so far stay).
+  // `yielded` tells a background request that stopped between blocks for a
+  // request a view waits for: no failure, to be queued again.
+  std::shared_ptr<const OrvelleCore::CachedTile> produce(const TileRequest& request,
+                                                         std::unique_lock<std::mutex>& lock, bool& yielded);
+  std::shared_ptr<const OrvelleCore::CachedTile> assembleFromBlocks(const TileRequest& request,
+                                                                    std::unique_lock<std::mutex>& lock,
+                                                                    bool& yielded);
 
   std::unique_ptr<DecodePool> ownPool;         // a pool of its own, if built on a cache
   DecodePool* const pool;                      // where it queues and caches
   const TileDecodeFn decodeTile;               // the decoder call; may be empty
+  const BlockGrid blocks;                      // how regions are cut; side 0 = decoded whole
   std::uint64_t owner = 0;                     // its tiles' owner id in the pool's cache
+  // Its blocks' parts are cached apart from its tiles, whose keys they may share.
+  std::uint64_t partOwner() const { return owner + 1; }
   // Guarded by the pool's mutex:
   std::set<OrvelleCore::CacheKey> queuedKeys;  // keys now queued; never queued twice
   std::set<OrvelleCore::CacheKey> failedKeys;  // current generation's failures not yet collected
+  // The key of the part held of each block (whole block key to part key);
+  // an entry whose part the cache evicted is dropped when next met.
+  std::map<OrvelleCore::CacheKey, OrvelleCore::CacheKey> heldParts;
+  static constexpr std::size_t kMinHeldPartsBound = 4096;
+  std::size_t heldPartsBound = kMinHeldPartsBound;  // heldParts is swept of evicted parts past this size
   std::uint64_t generation = 0;                // current generation
   bool decoding = false;                       // a pool thread decodes for it now
 };

@@ -10,5 +10,6 @@
 struct TileRequest {
   OrvelleCore::CacheKey key;     // the tile asked for
   std::uint64_t generation = 0;  // the loader's generation when it was queued
-  bool backdrop = false;         // no view waits on it (a whole-image overview): decoded after every region
+  bool fromBlocks = false;       // assembled from the loader's blocks of the level
+  bool background = false;      // decoded only while no other request waits
 };

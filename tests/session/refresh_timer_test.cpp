@@ -316,6 +316,9 @@ TEST_P(DeepZoomFault, AStormOfViewsWithDecoderFaultsEndsAtRestWithNoLockHeld) {
     if (random() % 50 == 0) {
       const std::size_t i = 1 + random() % 3;
       lti_test::faultNextDecodes(paths[i], 1, GetParam().kind, GetParam().code);
+      // Its deep zoom off and on again later: a small image's blocks are soon
+      // all cached, and only an image attached anew decodes again.
+      registry().removeSession(ids[i]);
     }
     if (random() % 10 == 0) lti_test::failNextReads(1);
     switch (random() % 10) {

@@ -108,7 +108,7 @@ TEST(DecodePool, ANewViewOrAnEndedImageDropsItsQueueAtOnce) {
   EXPECT_FALSE(current.lookup(keyAt(0)));
 }
 
-TEST(DecodePool, RegionsGoBeforeBackdropsWhicheverImageAskedFirst) {
+TEST(DecodePool, RegionsGoBeforeBackgroundRequestsWhicheverImageAskedFirst) {
   DecodePool pool(1 << 20, 1);
   CountingDecoder first;
   first.hold = true;
@@ -129,7 +129,7 @@ TEST(DecodePool, RegionsGoBeforeBackdropsWhicheverImageAskedFirst) {
     };
   };
   TileLoader a(pool, logging(1)), b(pool, logging(2));
-  a.request(keyAt(1), true);  // a's overview, asked first
+  a.requestInBackground(keyAt(1));  // a's overview, asked first
   b.request(keyAt(2));        // b's region
   a.request(keyAt(3));        // a's region, after its own overview
   first.hold = false;
