@@ -1,6 +1,7 @@
 #include "image/structured_guard.h"
 
 #include <csetjmp>
+#include <setjmp.h>
 
 namespace {
 
@@ -11,9 +12,11 @@ using JumpBuffer = void* [5];
 #define GUARD_SETJMP(buffer) __builtin_setjmp(buffer)
 #define GUARD_LONGJMP(buffer) __builtin_longjmp(buffer, 1)
 #else
-using JumpBuffer = std::jmp_buf;
-#define GUARD_SETJMP(buffer) setjmp(buffer)
-#define GUARD_LONGJMP(buffer) std::longjmp(buffer, 1)
+// POSIX: faults arrive as signals, and the jump out of the handler restores
+// the signal mask the guard began with.
+using JumpBuffer = sigjmp_buf;
+#define GUARD_SETJMP(buffer) sigsetjmp(buffer, 1)
+#define GUARD_LONGJMP(buffer) siglongjmp(buffer, 1)
 #endif
 
 // One active guard of a thread; the innermost is the thread's t_frame.
