@@ -1,9 +1,9 @@
 # Runs veltrane-host on a script and compares its output with the expected text.
-# -DHOST= -DSCRIPT= -DEXPECTED= -DWORK= -DPLUGIN= -DOLD_PLUGIN= -DIMAGE_WRITER=
+# -DHOST= -DEMULATOR= -DSCRIPT= -DEXPECTED= -DWORK= -DPLUGIN= -DOLD_PLUGIN= -DIMAGE_WRITER=
 file(MAKE_DIRECTORY ${WORK})
 set(IMAGE ${WORK}/tile.png)
 set(DRAWING ${WORK}/session.vdwg)
-execute_process(COMMAND ${IMAGE_WRITER} ${IMAGE} 64 32 RESULT_VARIABLE written)
+execute_process(COMMAND ${EMULATOR} ${IMAGE_WRITER} ${IMAGE} 64 32 RESULT_VARIABLE written)
 if(NOT written EQUAL 0)
   message(FATAL_ERROR "cannot write the test image")
 endif()

@@ -11,10 +11,21 @@
 // current space's last raster image.
 #include "arx/arx.h"
 #include "atil/atil.h"
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include "os/timers.h"
+#endif
 #include "test_codec.h"
 
 #include <string>
+
+// The entry points are the module's only exports.
+#ifdef _WIN32
+#define TEST_PLUGIN_EXPORT __declspec(dllexport)
+#else
+#define TEST_PLUGIN_EXPORT __attribute__((visibility("default")))
+#endif
 
 #ifndef TEST_PLUGIN_RELEASE
 #define TEST_PLUGIN_RELEASE 26
@@ -264,7 +275,7 @@ atiltest::TestCodec g_codec;  // serves the host's own image commands
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode message,
+extern "C" TEST_PLUGIN_EXPORT AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode message,
                                                                                   void* appId) {
   auto* linker = AcRxObject::cast<AcRxDynamicLinker>(acrxSysRegistry()->at(L"DynamicLinker"));
   switch (message) {
@@ -308,6 +319,6 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
   return AcRx::kRetOK;
 }
 
-extern "C" __attribute__((visibility("default"))) Adesk::UInt32 acrxGetApiVersion() {
+extern "C" TEST_PLUGIN_EXPORT Adesk::UInt32 acrxGetApiVersion() {
   return static_cast<Adesk::UInt32>(TEST_PLUGIN_RELEASE) << 16;
 }

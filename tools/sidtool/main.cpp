@@ -2,7 +2,9 @@
 #include "commands.h"
 #include "tool_error.h"
 
+#ifndef SIDTOOL_WITHOUT_GDAL
 #include <gdal.h>
+#endif
 
 #include <cstdio>
 #include <exception>
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sidtool: %s\n", e.what());
     status = 1;
   }
+#ifndef SIDTOOL_WITHOUT_GDAL
   GDALDestroy();
+#endif
   return status;
 }

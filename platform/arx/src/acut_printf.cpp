@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdarg>
+#ifndef _WIN32
 #include <locale.h>
+#endif
 #include <cwchar>
 #include <vector>
 
@@ -39,6 +41,11 @@ std::wstring toLibraryFormat(const wchar_t* format) {
 
 namespace {
 
+#ifdef _WIN32
+// The Windows C library converts narrow text (%hs) by its own code page; the
+// thread's locale is left as it is.
+class ScopedUtf8 {};
+#else
 // Narrow text (%hs) is UTF-8 here, whatever locale the program runs in.
 locale_t utf8Locale() {
   static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
@@ -59,10 +66,16 @@ class ScopedLocale {
   locale_t m_previous;  // the thread's locale before, restored at the end
 };
 
+class ScopedUtf8 : public ScopedLocale {
+ public:
+  ScopedUtf8() : ScopedLocale(utf8Locale()) {}
+};
+#endif
+
 }  // namespace
 
 std::wstring render(const wchar_t* libraryFormat, ...) {
-  const ScopedLocale utf8(utf8Locale());
+  [[maybe_unused]] const ScopedUtf8 utf8;
   std::vector<wchar_t> buffer(512);
   for (;;) {
     va_list args;
