@@ -36,10 +36,17 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::filesystem::path& path() const { return m_path; }
-  std::string file(const std::string& name) const { return (m_path / name).string(); }
-  std::wstring wfile(const std::string& name) const { return (m_path / name).wstring(); }
+  // The path of `name` (UTF-8) in the folder, in UTF-8 or wide.
+  std::string file(const std::string& name) const {
+    const std::u8string utf8 = (m_path / utf8Name(name)).u8string();
+    return std::string(utf8.begin(), utf8.end());
+  }
+  std::wstring wfile(const std::string& name) const { return (m_path / utf8Name(name)).wstring(); }
 
  private:
+  // Narrow names are UTF-8 here on every platform (not the Windows code page).
+  static std::filesystem::path utf8Name(const std::string& name) { return std::u8string(name.begin(), name.end()); }
+
   std::filesystem::path m_path;  // the folder, made private (mode 0700) by mkdtemp on POSIX
 };
 
