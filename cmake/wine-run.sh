@@ -5,6 +5,8 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export WINEPREFIX="${WINEPREFIX:-$here/build-windows/wineprefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
+# Unix file names and arguments are UTF-8 to Wine, whatever locale the caller runs in.
+export LC_ALL=C.UTF-8
 wine="${VELTRANE_WINE:-}"
 if [ -z "$wine" ]; then
   for wine in /usr/lib/wine/wine64 "$(command -v wine64 || true)" "$(command -v wine || true)"; do

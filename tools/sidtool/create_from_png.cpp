@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "sidfile/pyramid_writer.h"
 #include "tool_error.h"
+#include "wide_text.h"
 
 #include <png.h>
 
@@ -29,7 +30,7 @@ struct PngPixels {
 }  // namespace
 
 void createFromImage(const std::string& input, const std::string& output) {
-  UniqueFile file(std::fopen(input.c_str(), "rb"), std::fclose);
+  UniqueFile file(widetext::openFile(input, "rb"), std::fclose);
   if (!file) throw ToolError("cannot open " + input);
   PngPixels png;
   png.image.version = PNG_IMAGE_VERSION;
