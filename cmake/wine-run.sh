@@ -13,4 +13,6 @@ if [ -z "$wine" ]; then
     [ -n "$wine" ] && [ -x "$wine" ] && break
   done
 fi
-exec "$wine" "$@"
+# Wine's own notice about drives it cannot label (the open-file dialog lists
+# them) is not the program's output.
+exec "$wine" "$@" 2> >(grep -v '^wine: Read access denied for device' >&2)
