@@ -2,7 +2,8 @@
 // Pure functions; no host calls.
 #pragma once
 
-#include "arx/ge.h"
+#include "gept2d.h"
+#include "gept3d.h"
 
 #include <optional>
 #include <string>

@@ -40,7 +40,7 @@ HWND g_answered = nullptr;  // the file dialog last answered, while it is open
 bool g_refused = false;     // it refused its answer (a message box said why)
 
 // Types the answer into the dialog that has just been activated and presses
-// OK, or cancels it. The presses are posted, so that they arrive once the
+// OK, or cancels it (also when no answer is queued). The presses are posted, so that they arrive once the
 // dialog runs its own message loop. A dialog that refuses the answer (a file
 // that must exist does not) shows a message box: it is closed, and the dialog
 // ends as cancelled when it comes back, as the program's own dialogs do.
@@ -58,9 +58,12 @@ void onDialogActivated(HWND dialog) {
     g_refused = false;
     return;
   }
-  if (answers().empty()) return;  // no answer queued: the dialog waits for a person
-  const std::optional<std::wstring> path = std::move(answers().front());
-  answers().pop_front();
+  // No answer queued: the script's user cancels, as a script cannot wait for a person.
+  std::optional<std::wstring> path;
+  if (!answers().empty()) {
+    path = std::move(answers().front());
+    answers().pop_front();
+  }
   g_answered = dialog;
   g_refused = false;
   if (!path) {

@@ -1,7 +1,7 @@
 // NEW, OPEN, SAVE, CLOSE, DOCUMENT, ARX and DIALOG.
 #include "arguments.h"
-#include "arx/database.h"
-#include "arx/docman.h"
+#include "dbmain.h"
+#include "acdocman.h"
 #include "arx/host_applications.h"
 #include "arx/host_commands.h"
 #include "arx/host_documents.h"

@@ -1,14 +1,14 @@
 // -IMAGEATTACH, IMAGEADJUST, IMAGEFRAME, ERASE, and MOVE, ROTATE and SCALE of the last image.
 #include "arguments.h"
-#include "arx/database.h"
-#include "arx/dictionary.h"
-#include "arx/dynamic_linker.h"
-#include "arx/raster_image.h"
-#include "arx/raster_image_def.h"
-#include "arx/raster_variables.h"
-#include "arx/rxdictionary.h"
-#include "arx/symbol_tables.h"
-#include "arx/viewport.h"
+#include "dbmain.h"
+#include "dbdict.h"
+#include "rxdlinkr.h"
+#include "imgent.h"
+#include "imgdef.h"
+#include "imgvars.h"
+#include "rxdict.h"
+#include "dbsymtb.h"
+#include "dbents.h"
 #include "shell.h"
 
 #include <cmath>
@@ -87,7 +87,7 @@ void imageAttach(const Invocation& invocation) {
   if (path.empty() || !(*scale > 0)) return command.cancel(usage);
 
   // The host's image classes live in the raster image module.
-  auto* linker = AcRxObject::cast<AcRxDynamicLinker>(acrxSysRegistry()->at(L"DynamicLinker"));
+  auto* linker = AcRxDynamicLinker::cast(acrxSysRegistry()->at(L"DynamicLinker"));
   if (acrxClassDictionary()->at(L"AcDbRasterImageDef") == nullptr &&
       (linker == nullptr || !linker->loadModule(L"AcISMobj26.dbx", false)))
     return command.fail(L"-IMAGEATTACH: the raster image module cannot be loaded.");
@@ -183,7 +183,7 @@ void imageFrame(const Invocation& invocation) {
     return command.cancel(L"IMAGEFRAME: expected 0 (off), 1 (above), 2 (below) or 3 (shown, not plotted).");
   AcDbRasterVariables* variables = AcDbRasterVariables::openRasterVariables(AcDb::kForWrite, database);
   if (variables == nullptr) return command.fail(L"IMAGEFRAME: the raster settings cannot be opened.");
-  variables->setImageFrame(static_cast<int>(*value));
+  variables->setImageFrame(static_cast<AcDbRasterVariables::FrameSettings>(*value));
   variables->close();
   command.ended();
 }
@@ -197,7 +197,7 @@ void erase(const Invocation& invocation) {
     return command.cancel(L"ERASE: expected LAST.");
   // A layout's own paper-space viewport is not selectable.
   AcDbObjectId last = lastEntity(database, [](AcDbEntity* e) {
-    auto* viewport = AcRxObject::cast<AcDbViewport>(e);
+    auto* viewport = AcDbViewport::cast(e);
     return viewport == nullptr || viewport->number() != 1;
   });
   AcDbEntity* entity = nullptr;

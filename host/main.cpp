@@ -3,7 +3,7 @@
 // The simulated CAD program: reads commands from SCRIPT (or standard input)
 // and prints its command line on standard output.
 #include "arguments.h"
-#include "arx/acut_printf.h"
+#include "acutads.h"
 #include "arx/host_applications.h"
 #include "arx/host_documents.h"
 #include "arx/host_views.h"

@@ -1,12 +1,12 @@
 #include "plot_job.h"
 
-#include "arx/database.h"
-#include "arx/docman.h"
-#include "arx/layout.h"
+#include "dbmain.h"
+#include "acdocman.h"
+#include "dblayout.h"
 #include "arx/host_documents.h"
 #include "arx/host_test_hooks.h"
-#include "arx/plot_reactor.h"
-#include "arx/symbol_tables.h"
+#include "acplplotreactor.h"
+#include "dbsymtb.h"
 #ifdef _WIN32
 #include "arx/host_timers.h"
 #else

@@ -2,8 +2,8 @@
 // drawn and written as PNG. Thread-safety: main thread only.
 #pragma once
 
-#include "arx/dbid.h"
-#include "arx/plot_settings.h"
+#include "dbid.h"
+#include "dbplotsettings.h"
 #include "render/plot_page.h"
 
 #include <memory>

@@ -5,7 +5,8 @@
 //            [SHEETS layout ...]
 #pragma once
 
-#include "arx/ge.h"
+#include "gept2d.h"
+#include "gept3d.h"
 
 #include <optional>
 #include <string>

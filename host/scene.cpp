@@ -1,16 +1,16 @@
 #include "scene.h"
 
-#include "arx/database.h"
-#include "arx/dictionary.h"
+#include "dbmain.h"
+#include "dbdict.h"
 #include "arx/host_images.h"
 #include "arx/host_transients.h"
 #include "arx/host_views.h"
-#include "arx/layout.h"
-#include "arx/raster_image.h"
-#include "arx/raster_image_def.h"
-#include "arx/raster_variables.h"
-#include "arx/symbol_tables.h"
-#include "arx/viewport.h"
+#include "dblayout.h"
+#include "imgent.h"
+#include "imgdef.h"
+#include "imgvars.h"
+#include "dbsymtb.h"
+#include "dbents.h"
 #include "render/draw_picture.h"
 
 #include <cmath>
@@ -144,10 +144,10 @@ std::vector<FloatingViewport> drawBlock(render::Canvas& canvas, const render::Pi
     for (; !iterator->done(); iterator->step(true, true)) {
       AcDbEntity* entity = nullptr;
       if (iterator->getEntity(entity, AcDb::kForRead) != Acad::eOk) continue;
-      if (auto* image = AcRxObject::cast<AcDbRasterImage>(entity)) {
+      if (auto* image = AcDbRasterImage::cast(entity)) {
         Item item{false, {}, {}};
         if (readImage(image, item.image)) items.push_back(std::move(item));
-      } else if (auto* viewport = AcRxObject::cast<AcDbViewport>(entity)) {
+      } else if (auto* viewport = AcDbViewport::cast(entity)) {
         // The first viewport of a layout is its sheet, not a window onto model space.
         bool sheet = firstViewport;
         firstViewport = false;

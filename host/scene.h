@@ -4,7 +4,7 @@
 // Thread-safety: main thread only.
 #pragma once
 
-#include "arx/dbid.h"
+#include "dbid.h"
 #include "render/canvas.h"
 #include "render/view_transform.h"
 

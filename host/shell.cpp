@@ -1,8 +1,8 @@
 #include "shell.h"
 
 #include "arguments.h"
-#include "arx/acut_printf.h"
-#include "arx/docman.h"
+#include "acutads.h"
+#include "acdocman.h"
 #include "arx/host_documents.h"
 #include "message_loop.h"
 

@@ -1,6 +1,7 @@
 // SETVAR, and the directives GETVAR and WAIT.
+#include "acutmem.h"
 #include "arguments.h"
-#include "arx/sysvars.h"
+#include "acedads.h"
 #include "message_loop.h"
 #include "shell.h"
 
@@ -54,7 +55,7 @@ void setvar(const Invocation& invocation) {
       }
       break;
     case RTSTR:
-      acutDelBuffer(current.resval.rstring);
+      acutDelString(current.resval.rstring);
       value.resval.rstring = text.data();
       parsed = true;
       break;
@@ -83,7 +84,7 @@ void getvar(const Invocation& invocation) {
       break;
     case RTSTR:
       shown = L"\"" + std::wstring(value.resval.rstring) + L"\"";
-      acutDelBuffer(value.resval.rstring);
+      acutDelString(value.resval.rstring);
       break;
     default: shown = L"?"; break;
   }

@@ -1,6 +1,6 @@
 // ZOOM, PAN, RTZOOM, RTPAN, LAYOUT, MODEL, MVIEW, MSPACE and PSPACE.
 #include "arguments.h"
-#include "arx/database.h"
+#include "dbmain.h"
 #include "arx/host_views.h"
 #include "message_loop.h"
 #include "shell.h"

@@ -4,7 +4,7 @@
 // guard, against the same read bare, gives what the guard costs a call.
 #include "image/mrsid_image.h"
 #include "lti/lti_dsdk.h"
-#include "os/seh_guard.h"
+#include "image/structured_guard.h"
 #include "ratio_main.h"
 #include "bench_image.h"
 
@@ -60,11 +60,11 @@ void directRead(benchmark::State& state, bool guarded) {
   for (auto& p : planes) pointers.push_back(p.data());
   for (auto _ : state) {
     LizardTech::LTIScene scene(r.col * r.mag, r.row * r.mag, side, side, r.mag);
-    LizardTech::LTISceneBuffer buffer(image.m_reader->getPixelProps(), side, side, pointers.data(), nullptr);
+    LizardTech::LTISceneBuffer buffer(image.m_reader->getPixelProps(), side, side, pointers.data());
     LizardTech::LT_STATUS status = 0;
     const auto read = [&] { status = image.m_reader->read(scene, buffer); };
     if (guarded) {
-      if (os::guardedCall(read) != 0) state.SkipWithError("read faulted");
+      if (guardedCall(read) != 0) state.SkipWithError("read faulted");
     } else {
       read();
     }

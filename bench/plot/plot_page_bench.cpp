@@ -231,7 +231,7 @@ double directDecodeSeconds(MrSIDImage& image) {
   }
   const auto start = std::chrono::steady_clock::now();
   LizardTech::LTIScene scene(kFirst, kFirst, kPageSide, kPageSide, 1.0);
-  LizardTech::LTISceneBuffer buffer(image.m_reader->getPixelProps(), kPageSide, kPageSide, pointers.data(), nullptr);
+  LizardTech::LTISceneBuffer buffer(image.m_reader->getPixelProps(), kPageSide, kPageSide, pointers.data());
   benchsupport::require(image.m_reader->read(scene, buffer) == 0, "the direct read of the page's rectangle");
   benchmark::DoNotOptimize(pointers.data());
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

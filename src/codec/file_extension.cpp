@@ -10,3 +10,13 @@ bool hasExtension(const std::wstring& path, std::wstring_view dotExtension) {
       return false;
   return true;
 }
+
+bool equalsIgnoringCase(std::string_view text, std::string_view expected) {
+  if (text.size() != expected.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != expected[i]) return false;
+  }
+  return true;
+}

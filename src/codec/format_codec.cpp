@@ -2,18 +2,19 @@
 // It never prints and never lets an exception out.
 #include "codec/format_codec.h"
 
-#include "atil/string_buffer.h"
 #include "codec/file_extension.h"
 #include "codec/read_image_file.h"
 #include "codec/view_file.h"
 #include "image/file_path.h"
 #include "image/mrsid_image.h"
-#include "os/library.h"
+
+#include "atil/string_buffer.h"
+
+#include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <strings.h>
 
 namespace {
 
@@ -102,5 +103,5 @@ std::unique_ptr<Atil::ReadImageFileInterface> MrSIDFormatCodec::openFromProvider
 }
 
 bool MrSIDFormatCodec::isExtensionSupported(const char* extension) const {
-  return extension != nullptr && (strcasecmp(extension, "sid") == 0 || strcasecmp(extension, "sidv") == 0);
+  return extension != nullptr && (equalsIgnoringCase(extension, "sid") || equalsIgnoringCase(extension, "sidv"));
 }

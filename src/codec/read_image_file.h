@@ -8,10 +8,11 @@
 // owns its image alone, so no lock is taken.
 #pragma once
 
-#include "atil/read_image_file.h"
 #include "codec/frame_geometry.h"
 #include "codec/view_file.h"
 #include "image/mrsid_image.h"
+
+#include "atil/read_image_file.h"
 
 class MrSIDFormatCodec;
 

@@ -1,11 +1,12 @@
 #include "codec/row_iterator.h"
 
-#include "arx/acut_printf.h"
-#include "atil/row_buffer.h"
 #include "codec/rgba_resample.h"
 #include "codec/view_resampling.h"
 #include "image/level_read.h"
 #include "image/mrsid_image.h"
+
+#include "acutads.h"
+#include "atil/row_buffer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,9 +10,10 @@
 // no other thread uses, without a lock.
 #pragma once
 
-#include "atil/row_iterator.h"
 #include "codec/frame_geometry.h"
 #include "codec/view_file.h"
+
+#include "atil/row_iterator.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 
 #include "codec/file_extension.h"
 #include "image/file_path.h"
-#include "os/library.h"
+#include "image/wide_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -84,7 +84,7 @@ bool parseViewText(const char* data, std::size_t size, ViewFile& view) {
       !(view.magnification > 0 && view.magnification <= 1))
     return false;
 
-  view.sidPath = os::fromUtf8(pathText);
+  view.sidPath = fromUtf8(pathText);
   return !view.sidPath.empty();
 }
 

@@ -1,7 +1,12 @@
 #include "image/decoder_call.h"
 
 #include "image/mrsid_image.h"
-#include "os/structured_exception.h"
+
+#include "MrSIDImageReader.h"
+
+#include <windows.h>
+
+#include <delayimp.h>
 
 #include <mutex>
 
@@ -33,7 +38,7 @@ bool decoderFaulted(const MrSIDImage& image) noexcept { return image.decoderFaul
 
 bool settleDecoderCall(MrSIDImage& image, DWORD code) {
   if (code == 0) return true;
-  if (isBindFailure(code)) RaiseException(code, 0, 0, nullptr);
+  if (isBindFailure(code)) throw StructuredFailure(code);
   image.m_decoderFault.store(static_cast<std::uint32_t>(code));
   try {
     std::lock_guard lock(g_faultsMutex);

@@ -18,7 +18,9 @@
 // under its m_mutex, as for its reads. takeDecoderFaults is thread-safe.
 #pragma once
 
-#include "os/seh_guard.h"
+#include "image/structured_guard.h"
+
+#include "MrSIDImageReader.h"
 
 #include <cstdint>
 #include <string>
@@ -57,5 +59,5 @@ bool decoderFaulted(const MrSIDImage& image) noexcept;
 template <class Body>
 bool callDecoder(MrSIDImage& image, Body&& body) {
   if (decoderFaulted(image)) return false;
-  return settleDecoderCall(image, os::guardedCall(body));
+  return settleDecoderCall(image, guardedCall(body));
 }

@@ -1,6 +1,6 @@
 #include "image/file_path.h"
 
-#include "os/library.h"
+#include "image/wide_text.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -18,16 +18,34 @@ struct FileClose {
 std::wstring platformPath(const std::wstring& path) {
   std::wstring out(path);
   for (wchar_t& c : out)
-    if (c == L'\\') c = os::kPathSeparator;
+    if (isPathSeparator(c)) c = kPathSeparator;
   return out;
+}
+
+std::filesystem::path fileSystemPath(const std::wstring& path) {
+#ifdef _WIN32
+  return std::filesystem::path(platformPath(path));
+#else
+  return std::filesystem::path(toUtf8(platformPath(path)));
+#endif
+}
+
+std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
+#ifdef _WIN32
+  std::wstring wideMode;
+  for (const char* c = mode; *c != '\0'; ++c) wideMode += static_cast<wchar_t>(*c);
+  return _wfopen(path.c_str(), wideMode.c_str());
+#else
+  return std::fopen(path.c_str(), mode);
+#endif
 }
 
 bool readFileStart(const std::wstring& path, std::size_t maxBytes, std::string& bytes) {
   try {
-    const std::string name = os::toUtf8(platformPath(path));
+    const std::filesystem::path name = fileSystemPath(path);
     std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(name), error) || error) return false;
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen(name.c_str(), "rb"));
+    if (!std::filesystem::is_regular_file(name, error) || error) return false;
+    std::unique_ptr<std::FILE, FileClose> file(openFile(name, "rb"));
     if (!file) return false;
     bytes.resize(maxBytes);
     bytes.resize(std::fread(bytes.data(), 1, maxBytes, file.get()));

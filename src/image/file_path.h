@@ -4,9 +4,26 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 
-// `path` with each '\\' read as the platform's separator.
+// The platform's path separator; the other one is accepted as well.
+#ifdef _WIN32
+constexpr wchar_t kPathSeparator = L'\\';
+#else
+constexpr wchar_t kPathSeparator = L'/';
+#endif
+inline bool isPathSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+
+// `path` as the file system takes it: wide on Windows, UTF-8 elsewhere, with
+// either separator read as the platform's.
+std::filesystem::path fileSystemPath(const std::wstring& path);
+
+// std::fopen of a file-system path (wide on Windows).
+std::FILE* openFile(const std::filesystem::path& path, const char* mode);
+
+// `path` with each separator written as the platform's.
 std::wstring platformPath(const std::wstring& path);
 
 // Reads at most `maxBytes` from the start of the regular file at `path`

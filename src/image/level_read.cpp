@@ -3,7 +3,8 @@
 #include "image/box_reduce.h"
 #include "image/mrsid_image.h"
 #include "image/scene_decode.h"
-#include "lti/lti_dsdk.h"
+
+#include "lti_scene.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,11 @@
 #include "image/file_path.h"
 #include "image/neutral_placement.h"
 
-#include "lti/lti_dsdk.h"
+#include "lt_fileSpec.h"
+#include "lti_geoCoord.h"
+#include "lti_pixel.h"
+#include "lti_types.h"
+#include "lti_utils.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -48,7 +52,7 @@ bool MrSIDImage::open(const std::wstring& path) {
     const std::wstring name = platformPath(path);
     const LTFileSpec spec(name.c_str());
     LT_STATUS status = LT_STS_Success;
-    if (!callDecoder(*this, [&] { status = m_reader->initialize(spec, false, 1, 3); })) throw faulted();
+    if (!callDecoder(*this, [&] { status = m_reader->initialize(spec); })) throw faulted();
     if (status != LT_STS_Success) {
       m_reader.reset();
       throw std::runtime_error("Failed to open MrSID file: status=" + std::to_string(status));

@@ -13,6 +13,8 @@
 // threads that share one hold m_mutex for the whole of each read.
 #pragma once
 
+#include "MrSIDImageReader.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>

@@ -2,6 +2,8 @@
 // decoder into band planes, converted to RGBA.
 #pragma once
 
+#include "lti_scene.h"
+
 #include <cstdint>
 
 class MrSIDImage;

@@ -11,8 +11,10 @@
 #include "image/mrsid_image.h"
 #include "image/scene_decode.h"
 
-#include "arx/acut_printf.h"
-#include "lti/lti_dsdk.h"
+#include "acutads.h"
+#include "lti_pixel.h"
+#include "lti_sceneBuffer.h"
+#include "lti_types.h"
 
 #include <cmath>
 #include <cstdint>
@@ -109,7 +111,7 @@ bool decodeScene(MrSIDImage& image, const LTIScene& scene, int32_t cols, int32_t
 
   LTIPixel pixel;
   if (!callDecoder(image, [&] { pixel = reader.getPixelProps(); })) return false;
-  LTISceneBuffer buffer(pixel, static_cast<lt_uint32>(cols), static_cast<lt_uint32>(rows), planes.pointers(), nullptr);
+  LTISceneBuffer buffer(pixel, static_cast<lt_uint32>(cols), static_cast<lt_uint32>(rows), planes.pointers());
   LT_STATUS status = LT_STS_Success;
   if (!callDecoder(image, [&] { status = reader.read(scene, buffer); })) return false;
   if (status != LT_STS_Success) return false;

@@ -1,6 +1,8 @@
 #include "plot/bmp_writer.h"
 
-#include "os/library.h"
+#include "image/file_path.h"
+
+#include <windows.h>
 
 #include <algorithm>
 #include <array>
@@ -30,15 +32,6 @@ void putU16(std::uint8_t* p, std::uint32_t v) {
 void putU32(std::uint8_t* p, std::uint32_t v) {
   putU16(p, v);
   putU16(p + 2, v >> 16);
-}
-
-// The file as the file system names it, a backslash read as the separator
-// (as DeleteFileW reads it, so that a failed tile's file is the one deleted).
-std::string fileSystemPath(const std::wstring& path) {
-  std::wstring normal(path);
-  for (wchar_t& c : normal)
-    if (os::isPathSeparator(c)) c = os::kPathSeparator;
-  return os::toUtf8(normal);
 }
 
 // One row of RGBA pixels as blue, green, red.
@@ -156,11 +149,13 @@ bool writeBmp24(const std::wstring& path, const std::uint8_t* rgba, std::int32_t
 
   why = BmpWriteFailure::kWrite;
   try {
-    const std::string name = fileSystemPath(path);
+    // Either separator, as DeleteFileW reads it, so that a failed tile's file
+    // is the one deleted.
+    const std::filesystem::path name = fileSystemPath(path);
     // "x": created new or not at all. An existing name (a planted file or a
     // link, dangling or not) fails here, so nothing is written through it.
     errno = 0;
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen(name.c_str(), "wbx"));
+    std::unique_ptr<std::FILE, FileClose> file(openFile(name, "wbx"));
     if (!file) {
       if (errno == EEXIST) why = BmpWriteFailure::kNameTaken;
       return false;
@@ -170,7 +165,7 @@ bool writeBmp24(const std::wstring& path, const std::uint8_t* rgba, std::int32_t
                                  std::filesystem::perm_options::replace, error);
     bool written = !error && writeContents(file.get(), rgba, width, height, stride, fileSize);
     written = std::fclose(file.release()) == 0 && written;
-    if (!written) std::remove(name.c_str());  // the file is this call's own
+    if (!written) std::filesystem::remove(name, error);  // the file is this call's own
     if (written) why = BmpWriteFailure::kNone;
     return written;
   } catch (...) {

@@ -1,12 +1,18 @@
-#include "arx/dictionary.h"
-#include "arx/docman.h"
-#include "arx/raster_image.h"
-#include "arx/raster_image_def.h"
-#include "arx/raster_variables.h"
-#include "os/file_access.h"
-#include "plugin/host_scope.h"
 #include "plot/plot_detection.h"
 #include "plot/plot_state.h"
+#include "plugin/host_scope.h"
+
+#include "acadstrc.h"
+#include "AcApDocLockmode.h"
+#include "acdb.h"
+#include "acdocman.h"
+#include "dbdict.h"
+#include "imgdef.h"
+#include "imgent.h"
+#include "imgvars.h"
+
+#include <io.h>
+#include <windows.h>
 
 namespace {
 
@@ -65,7 +71,7 @@ void restoreImageFrame(AcDbDatabase* database) {
   if (database == nullptr || state.savedImageFrame == -1) return;
   AcDbRasterVariables* variables = AcDbRasterVariables::openRasterVariables(AcDb::kForWrite, database);
   if (variables != nullptr) {
-    variables->setImageFrame(state.savedImageFrame);
+    variables->setImageFrame(static_cast<AcDbRasterVariables::FrameSettings>(state.savedImageFrame));
     variables->close();
   }
   state.savedImageFrame = -1;

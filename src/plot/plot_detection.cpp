@@ -1,9 +1,13 @@
 #include "plot/plot_detection.h"
 
-#include "arx/sysvars.h"
-#include "os/tick_count.h"
 #include "plot/plot_commands.h"
 #include "plot/plot_state.h"
+
+#include "acedads.h"
+#include "adscodes.h"
+#include "adsdef.h"
+
+#include <windows.h>
 
 namespace {
 

@@ -5,6 +5,8 @@
 // Thread safety: main thread only, like the plot state.
 #pragma once
 
+#include "dbmain.h"
+
 #include <functional>
 
 class AcDbDatabase;

@@ -1,19 +1,25 @@
 #include "plot/plot_page.h"
 
-#include "arx/docman.h"
-#include "arx/layout.h"
-#include "arx/raster_image.h"
-#include "arx/raster_variables.h"
-#include "arx/symbol_tables.h"
-#include "arx/viewport.h"
 #include "image/mrsid_image.h"
-#include "plugin/host_scope.h"
 #include "plot/plot_detection.h"
 #include "plot/plot_scale.h"
 #include "plot/plot_state.h"
 #include "plot/plot_tiles.h"
+#include "plugin/host_scope.h"
 #include "session/session_registry.h"
 #include "tiles/deep_zoom_renderer.h"
+
+#include "acadstrc.h"
+#include "AcApDocLockmode.h"
+#include "acdb.h"
+#include "acdocman.h"
+#include "adesk.h"
+#include "dbents.h"
+#include "dblayout.h"
+#include "dbplotsettings.h"
+#include "dbsymtb.h"
+#include "imgent.h"
+#include "imgvars.h"
 
 #include <memory>
 
@@ -35,7 +41,7 @@ std::vector<FloatingViewport> layoutViewports(const AcDbLayout& layout) {
     AcDbEntity* opened = nullptr;
     if (iterator->getEntity(opened, AcDb::kForRead) != Acad::eOk) continue;
     OpenedObject<AcDbEntity> entity(opened);
-    const auto* viewport = AcRxObject::cast<AcDbViewport>(entity.get());
+    const auto* viewport = AcDbViewport::cast(entity.get());
     if (viewport == nullptr) continue;
     const bool layoutsOwn = viewport->number() == 1 || (viewport->number() < 0 && firstViewport);
     firstViewport = false;

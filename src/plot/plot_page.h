@@ -7,8 +7,13 @@
 // have ended when renderSessionsForPlot returns.
 #pragma once
 
-#include "arx/dbid.h"
 #include "plot/plot_regions.h"
+
+#include "acdocman.h"
+#include "dbid.h"
+#include "dblayout.h"
+#include "dbmain.h"
+#include "dbplotsettings.h"
 
 #include <vector>
 

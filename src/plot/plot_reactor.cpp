@@ -6,6 +6,10 @@
 #include "session/session_registry.h"
 #include "session/viewport_reactor.h"
 
+#include "AcPlPlotEngine.h"
+#include "AcPlPlotInfo.h"
+#include "AcPlPlotProgress.h"
+
 // Each notification contains what escapes it: the host's plot engine goes on
 // whatever the plug-in meets, and every lock is held by a scoped holder.
 

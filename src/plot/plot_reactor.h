@@ -7,7 +7,10 @@
 // state of its own.
 #pragma once
 
-#include "arx/plot_reactor.h"
+#include "AcPlPlotEngine.h"
+#include "AcPlPlotInfo.h"
+#include "AcPlPlotProgress.h"
+#include "acplplotreactor.h"
 
 class MrSIDPlotReactor : public AcPlPlotReactor {
  public:

@@ -6,8 +6,11 @@
 // Thread safety: free functions on values; the records are plain values.
 #pragma once
 
-#include "arx/ge.h"
 #include "session/view_geometry.h"
+
+#include "gept2d.h"
+#include "gept3d.h"
+#include "gevec3d.h"
 
 #include <cstdint>
 #include <vector>

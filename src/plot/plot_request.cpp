@@ -1,10 +1,12 @@
-#include "arx/acut_printf.h"
 #include "image/mrsid_image.h"
-#include "os/file_access.h"
-#include "os/process.h"
-#include "os/temp_path.h"
 #include "plot/plot_state.h"
 #include "plot/plot_tiles.h"
+
+#include "acutads.h"
+#include "gevec3d.h"
+
+#include <io.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <functional>

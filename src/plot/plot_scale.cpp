@@ -1,7 +1,9 @@
 #include "plot/plot_scale.h"
 
-#include "arx/plot_settings.h"
 #include "plot/plot_regions.h"
+
+#include "acadstrc.h"
+#include "dbplotsettings.h"
 
 double plotScale(const AcDbPlotSettings& settings) {
   double ratio = 0;

@@ -10,7 +10,7 @@
 // touch it: tiles are appended after every worker has been joined).
 #pragma once
 
-#include "arx/dbid.h"
+#include "dbid.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,15 @@
-#include "arx/raster_image.h"
-#include "arx/raster_image_def.h"
-#include "arx/dictionary.h"
-#include "arx/symbol_tables.h"
-#include "plugin/host_scope.h"
 #include "plot/plot_state.h"
 #include "plot/plot_tiles.h"
+#include "plugin/host_scope.h"
+
+#include "acadstrc.h"
+#include "acdb.h"
+#include "adesk.h"
+#include "dbdict.h"
+#include "dbsymtb.h"
+#include "gevec3d.h"
+#include "imgdef.h"
+#include "imgent.h"
 
 #include <cwchar>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "plot/plot_tile_names.h"
 
-#include "os/file_access.h"
-#include "os/library.h"
-#include "os/process.h"
-#include "os/temp_path.h"
+#include "image/file_path.h"
+
+#include <io.h>
+#include <windows.h>
 
 #include <atomic>
 #include <cstdint>
@@ -57,11 +57,8 @@ bool plotBitmapProcessId(const std::wstring& fileName, unsigned long& processId)
 }
 
 void removeStalePlotBitmaps(const std::wstring& folder, unsigned long currentProcessId) {
-  std::wstring normal(folder);
-  for (wchar_t& c : normal)
-    if (os::isPathSeparator(c)) c = os::kPathSeparator;
   std::error_code error;
-  std::filesystem::directory_iterator entries(os::toUtf8(normal), error);
+  std::filesystem::directory_iterator entries(fileSystemPath(folder), error);
   for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
     std::error_code typeError;
     if (entries->is_symlink(typeError) || !entries->is_regular_file(typeError)) continue;  // files only, never links

@@ -20,8 +20,10 @@
 #include "plot/plot_tile_names.h"
 #include "plot/plot_tiling.h"
 
-#include "arx/dbid.h"
-#include "arx/ge.h"
+#include "dbid.h"
+#include "gept2d.h"
+#include "gept3d.h"
+#include "gevec3d.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,6 +1,6 @@
 #include "plot/plot_tiling.h"
 
-#include "os/win32_types.h"
+#include <windows.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,17 @@
-// The functions the host calls by name: the application entry point and the
-// API version check.
-#include "arx/dynamic_linker.h"
+// The function the host calls by name: the application entry point. (The API
+// version check, acrxGetApiVersion, comes from the SDK's entry-point support,
+// linked into the plug-in.)
 #include "plugin/plugin_lifecycle.h"
 
-#define VELTRANE_EXPORT extern "C" __attribute__((visibility("default")))
+#include "adesk.h"
+#include "rxdefs.h"
+#include "rxdlinkr.h"
 
-// The host's release 26, in the upper 16 bits.
-constexpr Adesk::UInt32 kApiVersion = 0x1a0000;
+#ifdef _WIN32
+#define VELTRANE_EXPORT extern "C" __declspec(dllexport)
+#else
+#define VELTRANE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 VELTRANE_EXPORT AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode message, void* appId) {
   switch (message) {
@@ -25,4 +30,3 @@ VELTRANE_EXPORT AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode message, void* 
   return AcRx::kRetOK;
 }
 
-VELTRANE_EXPORT Adesk::UInt32 acrxGetApiVersion() { return kApiVersion; }

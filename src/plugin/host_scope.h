@@ -8,9 +8,17 @@
 // holders; one holder is never shared between threads.
 #pragma once
 
-#include "arx/dbobject.h"
-#include "arx/docman.h"
-#include "arx/sysvars.h"
+#include "acadstrc.h"
+#include "AcApDocLockmode.h"
+#include "acdb.h"
+#include "acdocman.h"
+#include "acedads.h"
+#include "acutmem.h"
+#include "adesk.h"
+#include "adscodes.h"
+#include "adsdef.h"
+#include "dbid.h"
+#include "dbmain.h"
 
 #include <utility>
 
@@ -96,7 +104,7 @@ class DocumentLock {
 };
 
 // A result buffer filled by acedGetVar. A string value is the host's
-// allocation and is freed with acutDelBuffer when the holder goes.
+// allocation and is freed with acutDelString when the holder goes.
 class ResultBuffer {
  public:
   ResultBuffer() { value.rbnext = nullptr; value.restype = RTNONE; }
@@ -140,7 +148,7 @@ class ResultBuffer {
 
  private:
   void release() {
-    if (value.restype == RTSTR && value.resval.rstring != nullptr) acutDelBuffer(value.resval.rstring);
+    if (value.restype == RTSTR && value.resval.rstring != nullptr) acutDelString(value.resval.rstring);
     value.restype = RTNONE;
   }
   resbuf value;  // the last value read; RTNONE when none

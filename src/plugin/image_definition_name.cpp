@@ -1,22 +1,20 @@
 #include "plugin/image_definition_name.h"
 
-#include "arx/dictionary.h"
-#include "arx/raster_image_def.h"
-#include "os/library.h"
-#include "plugin/import_placement.h"
+#include "image/file_path.h"
 #include "plugin/host_scope.h"
+#include "plugin/import_placement.h"
+
+#include "acadstrc.h"
+#include "acdb.h"
+#include "dbdict.h"
+#include "imgdef.h"
+
+#include <windows.h>
 
 #include <filesystem>
 #include <system_error>
 
 namespace {
-
-std::filesystem::path fileSystemPath(const std::wstring& path) {
-  std::wstring normal = path;
-  for (wchar_t& c : normal)
-    if (c == L'\\') c = os::kPathSeparator;
-  return std::filesystem::path(os::toUtf8(normal));
-}
 
 bool sameFile(const wchar_t* name, const std::wstring& path) {
   if (name == nullptr || *name == L'\0') return false;

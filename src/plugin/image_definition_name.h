@@ -3,7 +3,8 @@
 // Thread safety: main thread only.
 #pragma once
 
-#include "arx/dbid.h"
+#include "dbdict.h"
+#include "dbid.h"
 
 #include <string>
 

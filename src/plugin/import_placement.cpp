@@ -1,6 +1,10 @@
 #include "plugin/import_placement.h"
 
-#include "os/library.h"
+#include "image/file_path.h"
+
+#include "gevec3d.h"
+
+#include <windows.h>
 
 #include <cmath>
 
@@ -85,7 +89,7 @@ std::wstring crsNameOf(std::string_view wkt) {
 
 std::wstring baseNameOf(const std::wstring& path) {
   for (std::size_t i = path.size(); i > 0; --i)
-    if (os::isPathSeparator(path[i - 1])) return path.substr(i);
+    if (isPathSeparator(path[i - 1])) return path.substr(i);
   return path;
 }
 

@@ -2,7 +2,9 @@
 // gives it. Pure computations: no host calls.
 #pragma once
 
-#include "arx/ge.h"
+#include "gept2d.h"
+#include "gept3d.h"
+#include "gevec3d.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,21 +1,27 @@
 #include "plugin/import_sid_file.h"
 
-#include "arx/acut_printf.h"
-#include "arx/database.h"
-#include "arx/dictionary.h"
-#include "arx/docman.h"
-#include "arx/geo_data.h"
-#include "arx/raster_image.h"
-#include "arx/raster_image_def.h"
 #include "image/mrsid_image.h"
-#include "os/file_access.h"
-#include "os/structured_exception.h"
+#include "image/structured_guard.h"
+#include "plugin/host_scope.h"
+#include "plugin/image_definition_name.h"
 #include "plugin/import_placement.h"
 #include "plugin/move_images.h"
-#include "plugin/image_definition_name.h"
-#include "plugin/host_scope.h"
 #include "session/model_space.h"
 #include "session/session_registry.h"
+
+#include "acadstrc.h"
+#include "acdb.h"
+#include "acdocman.h"
+#include "acutads.h"
+#include "dbdict.h"
+#include "dbGeoData.h"
+#include "dbmain.h"
+#include "gevec2d.h"
+#include "imgdef.h"
+#include "imgent.h"
+
+#include <io.h>
+#include <windows.h>
 
 #include <memory>
 #include <optional>
@@ -53,7 +59,7 @@ AcDbDatabase* currentDatabase() {
 int loadDefinition(AcDbRasterImageDef& definition) {
   try {
     return definition.load();
-  } catch (const os::StructuredException&) {
+  } catch (const StructuredFailure&) {
     throw;
   } catch (...) {
     return kFailed;
@@ -65,7 +71,7 @@ int loadWithRetry(AcDbRasterImageDef& definition, const std::wstring& path) {
   if (status == Acad::eOk) return status;
   try {
     definition.setActiveFileName(path.c_str());
-  } catch (const os::StructuredException&) {
+  } catch (const StructuredFailure&) {
     throw;
   } catch (...) {
     return kFailed;
@@ -110,7 +116,7 @@ void attachDefinitionReactor(AcDbDatabase* database, AcDbObjectId definitionId, 
   {
     OpenedObject<AcDbEntity> entity;
     if (entity.open(entityId, AcDb::kForWrite) == Acad::eOk)
-      if (auto* image = AcRxObject::cast<AcDbRasterImage>(entity.get())) image->setReactorId(reactorId);
+      if (auto* image = AcDbRasterImage::cast(entity.get())) image->setReactorId(reactorId);
   }
   acutPrintf(L"\nMrSID Import: reactor id=%x (owner=entity %x) registered on def id=%x", idNumber(reactorId),
              idNumber(entityId), idNumber(definitionId));
@@ -249,7 +255,7 @@ int importSidFile(const std::wstring& path, const AcGePoint3d& insertionPoint, d
                   double rotationDeg, bool useGeoreference) {
   try {
     return importSteps(path, insertionPoint, scaleX, scaleY, rotationDeg, useGeoreference);
-  } catch (const os::StructuredException&) {
+  } catch (const StructuredFailure&) {
     throw;  // a fault or an unbindable decoder: the command's guard reports it
   } catch (...) {
     acutPrintf(L"\nMrSID Import: Error occurred.");

@@ -6,7 +6,8 @@
 // Thread safety: main thread only, inside a command.
 #pragma once
 
-#include "arx/ge.h"
+#include "gept2d.h"
+#include "gept3d.h"
 
 #include <string>
 

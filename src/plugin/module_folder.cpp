@@ -1,7 +1,10 @@
 #include "plugin/module_folder.h"
 
-#include "arx/acut_printf.h"
-#include "os/library.h"
+#include "image/file_path.h"
+
+#include "acutads.h"
+
+#include <windows.h>
 
 #include <cwchar>
 
@@ -21,13 +24,13 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved
   }
   wchar_t* lastSeparator = nullptr;
   for (wchar_t* p = moduleFolder; *p != L'\0'; ++p)
-    if (os::isPathSeparator(*p)) lastSeparator = p;
+    if (isPathSeparator(*p)) lastSeparator = p;
   if (lastSeparator != nullptr) *lastSeparator = L'\0';
   AddDllDirectory(moduleFolder);
   return TRUE;
 }
 
-FARPROC delayLoadFailureHook(unsigned notification, DelayLoadInfo* info) {
+FARPROC WINAPI delayLoadFailureHook(unsigned notification, DelayLoadInfo* info) {
   if (notification != dliFailLoadLib || info == nullptr || info->szDll == nullptr || moduleFolder[0] == L'\0')
     return nullptr;
 
@@ -36,10 +39,10 @@ FARPROC delayLoadFailureHook(unsigned notification, DelayLoadInfo* info) {
   HMODULE module = nullptr;
   const bool named = MultiByteToWideChar(CP_ACP, 0, info->szDll, -1, name, MAX_PATH) > 0;
   // A path cut short by the buffer would name another file: never load it.
-  const int length = std::swprintf(path, MAX_PATH, L"%ls%lc%ls", moduleFolder, static_cast<wint_t>(os::kPathSeparator), name);
+  const int length = std::swprintf(path, MAX_PATH, L"%ls%lc%ls", moduleFolder, static_cast<wint_t>(kPathSeparator), name);
   if (named && length > 0 && length < static_cast<int>(MAX_PATH))
     module = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS | LOAD_LIBRARY_SEARCH_USER_DIRS);
-  if (module != nullptr) return static_cast<FARPROC>(module);
+  if (module != nullptr) return reinterpret_cast<FARPROC>(module);
 
   acutPrintf(L"\nVeltrane: Delay-load FAILED for %hs (last error=%u)", info->szDll,
              static_cast<unsigned>(GetLastError()));

@@ -1,11 +1,14 @@
 #include "plugin/move_images.h"
 
-#include "arx/database.h"
-#include "arx/raster_image.h"
-#include "arx/raster_image_def.h"
-#include "arx/symbol_tables.h"
 #include "plugin/host_scope.h"
 #include "session/model_space.h"
+
+#include "acadstrc.h"
+#include "acdb.h"
+#include "dbmain.h"
+#include "dbsymtb.h"
+#include "imgdef.h"
+#include "imgent.h"
 
 #include <memory>
 #include <vector>
@@ -18,9 +21,9 @@ std::vector<AcDbObjectId> imagesUsing(AcDbDatabase* database, AcDbObjectId defin
   AcDbBlockTable* opened = nullptr;
   if (database->getSymbolTable(opened, AcDb::kForRead) != Acad::eOk) return ids;
   OpenedObject<AcDbBlockTable> table(opened);
-  AcDbSymbolTableIterator* raw = nullptr;
+  AcDbBlockTableIterator* raw = nullptr;
   if (table->newIterator(raw, true, true) != Acad::eOk || raw == nullptr) return ids;
-  std::unique_ptr<AcDbSymbolTableIterator> record(raw);
+  std::unique_ptr<AcDbBlockTableIterator> record(raw);
   for (; !record->done(); record->step(true, true)) {
     AcDbObjectId blockId;
     if (record->getRecordId(blockId) != Acad::eOk) continue;

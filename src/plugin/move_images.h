@@ -4,7 +4,9 @@
 // Thread safety: main thread only, under the document's write lock.
 #pragma once
 
-#include "arx/dbid.h"
+#include "dbid.h"
+#include "dbmain.h"
+#include "imgdef.h"
 
 class AcDbDatabase;
 class AcDbRasterImageDef;

@@ -1,16 +1,16 @@
 // MRSIDINFO: what a user aligning a .sid file needs to know of it: size,
 // bands and sample type, magnification levels, georeference, the whole WKT
 // and the dynamic range. Reads the file only; the drawing is left alone.
-#include "plugin/commands.h"
-
-#include "arx/acut_printf.h"
 #include "image/mrsid_image.h"
-#include "lti/lti_dsdk.h"
-#include "os/library.h"
-#include "os/seh_guard.h"
-#include "os/structured_exception.h"
+#include "image/structured_guard.h"
+#include "plugin/commands.h"
 #include "plugin/module_folder.h"
 #include "plugin/sid_file_dialog.h"
+
+#include "acutads.h"
+#include "lti_types.h"
+
+#include <windows.h>
 
 #include <cmath>
 #include <exception>
@@ -74,10 +74,10 @@ void mrsidInfoCommand() {
     return;
   }
   SetDllDirectoryW(moduleFolder);
-  const DWORD code = os::guardedCall([&] {
+  const DWORD code = guardedCall([&] {
     try {
       describe(path);
-    } catch (const os::StructuredException&) {
+    } catch (const StructuredFailure&) {
       throw;
     } catch (...) {
       acutPrintf(L"\nMrSID Info: Error occurred.");

@@ -1,26 +1,30 @@
 #include "plugin/plugin_lifecycle.h"
 
-#include "arx/acut_printf.h"
-#include "arx/command_stack.h"
-#include "arx/docman.h"
-#include "arx/dynamic_linker.h"
-#include "arx/editor.h"
-#include "arx/plot_reactor.h"
-#include "arx/rxdictionary.h"
-#include "atil/image_services.h"
 #include "codec/format_codec.h"
-#include "os/library.h"
-#include "plugin/commands.h"
-#include "plugin/host_scope.h"
-#include "plugin/module_folder.h"
 #include "plot/plot_detection.h"
 #include "plot/plot_reactor.h"
 #include "plot/plot_state.h"
+#include "plugin/commands.h"
+#include "plugin/host_scope.h"
+#include "plugin/module_folder.h"
 #include "session/document_reactor.h"
 #include "session/refresh_timer.h"
 #include "session/restore_sessions.h"
 #include "session/session_registry.h"
 #include "session/viewport_reactor.h"
+
+#include "accmd.h"
+#include "acdocman.h"
+#include "aced.h"
+#include "acplplotreactor.h"
+#include "acplplotreactormgr.h"
+#include "acutads.h"
+#include "atil/image_services.h"
+#include "rxdict.h"
+#include "rxdlinkr.h"
+#include "rxresource.h"
+
+#include <windows.h>
 
 
 bool setupDone = false;
@@ -38,7 +42,7 @@ constexpr const wchar_t* kImageServicesModules[] = {L"AcISMobj27.dbx", L"AcIsmOb
 template <class T>
 T* registryEntry(const wchar_t* key) {
   AcRxDictionary* registry = acrxSysRegistry();
-  return registry != nullptr ? AcRxObject::cast<T>(registry->at(key)) : nullptr;
+  return registry != nullptr ? T::cast(registry->at(key)) : nullptr;
 }
 
 void loadImageServicesModule() {

@@ -1,13 +1,17 @@
 // SIDDEBUG: what the working drawing holds in raster images, for support.
 // Reads only; it changes nothing and leaves deep-zoom sessions alone.
 #include "plugin/commands.h"
-
-#include "arx/acut_printf.h"
-#include "arx/database.h"
-#include "arx/dictionary.h"
-#include "arx/raster_image_def.h"
 #include "plugin/host_scope.h"
 #include "session/model_space.h"
+
+#include "acadstrc.h"
+#include "acdb.h"
+#include "acutads.h"
+#include "dbapserv.h"
+#include "dbdict.h"
+#include "dbmain.h"
+#include "gevec2d.h"
+#include "imgdef.h"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,8 @@
 #include "plugin/sid_file_dialog.h"
 
-#include "os/open_file_dialog.h"
+#include <windows.h>
+
+#include <commdlg.h>
 
 bool askForSidFile(std::wstring& path) {
   // Pairs of description and pattern, the list ended by a second NUL.

@@ -1,15 +1,19 @@
 #include "session/adjust_reactor.h"
 
-#include "arx/raster_image.h"
 #include "plugin/host_scope.h"
 #include "session/refresh_timer.h"
 #include "session/session_registry.h"
+
+#include "acdb.h"
+#include "adesk.h"
+#include "gevec3d.h"
+#include "imgent.h"
 
 namespace {
 
 // The entity behind a notification, when deep zoom has a session for it.
 const AcDbRasterImage* sessionImage(const AcDbObject* object) {
-  const AcDbRasterImage* const entity = AcRxObject::cast<AcDbRasterImage>(object);
+  const AcDbRasterImage* const entity = AcDbRasterImage::cast(object);
   if (entity == nullptr || entity->objectId().isNull()) return nullptr;
   return SessionRegistry::instance().hasSession(entity->objectId()) ? entity : nullptr;
 }

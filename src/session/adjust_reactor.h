@@ -4,8 +4,9 @@
 // Thread safety: the host notifies on its main thread; the reactor keeps no state.
 #pragma once
 
-#include "arx/dbid.h"
-#include "arx/dbobject.h"
+#include "adesk.h"
+#include "dbid.h"
+#include "dbmain.h"
 
 class OrvelleAdjustReactor : public AcDbObjectReactor {
  public:

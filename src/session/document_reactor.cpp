@@ -1,11 +1,13 @@
 #include "session/document_reactor.h"
 
-#include "arx/acut_printf.h"
-#include "os/seh_guard.h"
+#include "image/structured_guard.h"
 #include "plugin/host_scope.h"
 #include "session/refresh_timer.h"
 #include "session/restore_sessions.h"
 #include "session/session_registry.h"
+
+#include "AcApDocLockmode.h"
+#include "acutads.h"
 
 MrSIDDocReactor::~MrSIDDocReactor() = default;
 
@@ -25,7 +27,7 @@ void MrSIDDocReactor::documentBecameCurrent(AcApDocument* document) {
   // unwinding them, and the lock must go all the same.
   {
     DocumentLock lock(target, AcAp::kWrite);
-    const DWORD code = os::guardedCall([target] { restoreLockedDocument(target); });
+    const DWORD code = guardedCall([target] { restoreLockedDocument(target); });
     if (code != 0)
       acutPrintf(L"\n[MrSID] docBecameCurrent SEH exception=0x%08lx - contained, plugin will not retry",
                  static_cast<unsigned long>(code));

@@ -4,7 +4,7 @@
 // Thread safety: main thread only; the host calls it from document notifications.
 #pragma once
 
-#include "arx/docman.h"
+#include "acdocman.h"
 
 class MrSIDDocReactor : public AcApDocManagerReactor {
  public:

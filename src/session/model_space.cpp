@@ -1,7 +1,9 @@
 #include "session/model_space.h"
 
-#include "arx/database.h"
-#include "arx/raster_image.h"
+#include "acadstrc.h"
+#include "acdb.h"
+#include "dbmain.h"
+#include "imgent.h"
 
 Acad::ErrorStatus openModelSpace(AcDbDatabase* database, AcDb::OpenMode mode, OpenedObject<AcDbBlockTableRecord>& space) {
   space.close();
@@ -27,7 +29,7 @@ std::vector<ModelSpaceImage> rasterImagesOf(const AcDbBlockTableRecord& block) {
     if (walk->getEntityId(id) != Acad::eOk) continue;
     OpenedObject<AcDbEntity> entity;
     if (entity.open(id, AcDb::kForRead) != Acad::eOk) continue;
-    if (const auto* image = AcRxObject::cast<AcDbRasterImage>(entity.get()))
+    if (const auto* image = AcDbRasterImage::cast(entity.get()))
       images.push_back({id, image->imageDefId()});
   }
   return images;

@@ -3,9 +3,12 @@
 // Thread safety: main thread only.
 #pragma once
 
-#include "arx/dbid.h"
-#include "arx/symbol_tables.h"
 #include "plugin/host_scope.h"
+
+#include "acadstrc.h"
+#include "acdb.h"
+#include "dbid.h"
+#include "dbsymtb.h"
 
 #include <memory>
 #include <vector>

@@ -1,9 +1,12 @@
 #include "session/refresh_timer.h"
 
-#include "arx/docman.h"
-#include "os/timers.h"
 #include "plugin/host_scope.h"
 #include "session/session_registry.h"
+
+#include "AcApDocLockmode.h"
+#include "acdocman.h"
+
+#include <windows.h>
 
 #include <atomic>
 #include <cwctype>
@@ -59,7 +62,7 @@ void rearmWhileBusy(const SessionRegistry& registry) {
   }
 }
 
-void onRefreshTimer(HWND, UINT, UINT_PTR, DWORD) {
+void CALLBACK onRefreshTimer(HWND, UINT, UINT_PTR, DWORD) {
   try {
     runRefreshTimer();
   } catch (...) {

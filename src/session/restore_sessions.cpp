@@ -1,17 +1,24 @@
 #include "session/restore_sessions.h"
 
-#include "arx/acut_printf.h"
-#include "arx/database.h"
-#include "arx/dictionary.h"
-#include "arx/docman.h"
-#include "arx/raster_image.h"
-#include "arx/raster_image_def.h"
-#include "os/file_access.h"
-#include "os/structured_exception.h"
+#include "image/structured_guard.h"
 #include "plugin/host_scope.h"
 #include "session/model_space.h"
 #include "session/session_registry.h"
 #include "session/sid_path.h"
+
+#include "acadstrc.h"
+#include "AcApDocLockmode.h"
+#include "acdb.h"
+#include "acdocman.h"
+#include "acutads.h"
+#include "dbdict.h"
+#include "dbmain.h"
+#include "gevec3d.h"
+#include "imgdef.h"
+#include "imgent.h"
+
+#include <io.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <memory>
@@ -63,7 +70,7 @@ std::vector<AcDbObjectId> definitionsToLoad(const std::vector<AcDbObjectId>& ent
 Acad::ErrorStatus loadOrThree(AcDbRasterImageDef& definition) {
   try {
     return definition.load();
-  } catch (const os::StructuredException&) {
+  } catch (const StructuredFailure&) {
     throw;  // a fault: the reactor's guard reports it
   } catch (...) {
     return Acad::eInvalidInput;  // 3
@@ -151,7 +158,7 @@ bool linkIntact(AcDbObjectId imageId, bool& opened) {
     OpenedObject<AcDbEntity> entity;
     opened = entity.open(imageId, AcDb::kForRead) == Acad::eOk;
     if (!opened) return false;
-    const auto* image = AcRxObject::cast<AcDbRasterImage>(entity.get());
+    const auto* image = AcDbRasterImage::cast(entity.get());
     if (image == nullptr) return false;
     reactorId = image->reactorId();
   }
@@ -191,8 +198,10 @@ bool repairLink(AcDbDatabase* database, AcDbObjectId definitionId, AcDbObjectId 
   {
     OpenedObject<AcDbEntity> entity;
     if (entity.open(imageId, AcDb::kForWrite) == Acad::eOk)
-      if (auto* image = AcRxObject::cast<AcDbRasterImage>(entity.get()))
-        onImage = image->setReactorId(reactorId) == Acad::eOk;
+      if (auto* image = AcDbRasterImage::cast(entity.get())) {
+        image->setReactorId(reactorId);
+        onImage = true;
+      }
   }
   if (!onImage) {
     withdrawLink(definitionId, reactorId, true);

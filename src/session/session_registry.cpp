@@ -1,19 +1,24 @@
 #include "session/session_registry.h"
 
-#include "arx/acut_printf.h"
-#include "arx/database.h"
-#include "arx/docman.h"
-#include "arx/raster_image.h"
 #include "image/decoder_call.h"
 #include "image/mrsid_image.h"
-#include "os/tick_count.h"
 #include "plot/plot_detection.h"
 #include "plot/plot_state.h"
-#include "session/adjust_reactor.h"
 #include "plugin/host_scope.h"
+#include "session/adjust_reactor.h"
 #include "session/view_geometry.h"
 #include "tiles/decode_pool.h"
 #include "tiles/deep_zoom_renderer.h"
+
+#include "acdb.h"
+#include "acdocman.h"
+#include "acutads.h"
+#include "adesk.h"
+#include "dbmain.h"
+#include "gevec3d.h"
+#include "imgent.h"
+
+#include <windows.h>
 
 #include <algorithm>
 #include <vector>

@@ -6,8 +6,12 @@
 // the session's image; a renderer is therefore always destroyed before it.
 #pragma once
 
-#include "arx/dbid.h"
-#include "arx/ge.h"
+#include "adesk.h"
+#include "dbid.h"
+#include "dbmain.h"
+#include "gept2d.h"
+#include "gept3d.h"
+#include "gevec3d.h"
 
 #include <cstdint>
 #include <map>

@@ -1,9 +1,14 @@
 #include "session/view_geometry.h"
 
-#include "arx/database.h"
-#include "arx/symbol_tables.h"
-#include "arx/viewport.h"
 #include "plugin/host_scope.h"
+
+#include "acadstrc.h"
+#include "acdb.h"
+#include "dbapserv.h"
+#include "dbents.h"
+#include "dbmain.h"
+#include "dbsymtb.h"
+#include "gevec3d.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,7 +98,7 @@ std::vector<FloatingViewport> readFloatingViewports() {
     AcDbEntity* opened = nullptr;
     if (iterator->getEntity(opened, AcDb::kForRead) != Acad::eOk) continue;
     OpenedObject<AcDbEntity> entity(opened);
-    const auto* viewport = AcRxObject::cast<AcDbViewport>(entity.get());
+    const auto* viewport = AcDbViewport::cast(entity.get());
     if (viewport == nullptr || viewport->number() <= 1) continue;
     const AcGePoint3d center = viewport->centerPoint(), target = viewport->viewTarget();
     const AcGePoint2d view = viewport->viewCenter();

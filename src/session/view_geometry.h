@@ -10,7 +10,9 @@
 // functions may run on any thread.
 #pragma once
 
-#include "arx/ge.h"
+#include "gept2d.h"
+#include "gept3d.h"
+#include "gevec3d.h"
 
 #include <cstdint>
 #include <vector>

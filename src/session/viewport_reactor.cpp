@@ -5,6 +5,9 @@
 #include "session/refresh_timer.h"
 #include "session/session_registry.h"
 
+#include "adesk.h"
+#include "dbmain.h"
+
 // Every notification contains what escapes it: the host never sees an
 // exception, and the refresh that failed is dropped quietly.
 

@@ -5,7 +5,9 @@
 // Thread safety: the host notifies on its main thread; the reactor keeps no state.
 #pragma once
 
-#include "arx/editor.h"
+#include "aced.h"
+#include "adesk.h"
+#include "dbmain.h"
 
 class MrSIDViewportReactor : public AcEditorReactor {
  public:

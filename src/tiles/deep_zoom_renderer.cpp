@@ -1,13 +1,18 @@
 #include "tiles/deep_zoom_renderer.h"
 
-#include "arx/docman.h"
-#include "arx/raster_image.h"
-#include "arx/raster_image_def.h"
 #include "image/mrsid_image.h"
 #include "plugin/host_scope.h"
 #include "tiles/compose_tile.h"
 #include "tiles/deep_zoom_levels.h"
 #include "tiles/region_tile_decoder.h"
+
+#include "acadstrc.h"
+#include "AcApDocLockmode.h"
+#include "acdb.h"
+#include "acdocman.h"
+#include "gevec3d.h"
+#include "imgdef.h"
+#include "imgent.h"
 
 #include <algorithm>
 #include <cmath>

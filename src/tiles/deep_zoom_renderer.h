@@ -13,14 +13,17 @@
 // locked operations, and the pool's threads only read `image`.
 #pragma once
 
-#include "arx/dbid.h"
-#include "arx/ge.h"
 #include "session/view_geometry.h"
 #include "tiles/cache_key.h"
 #include "tiles/decode_pool.h"
 #include "tiles/tile_decode_fn.h"
 #include "tiles/tile_drawable.h"
 #include "tiles/tile_loader.h"
+
+#include "dbid.h"
+#include "gept2d.h"
+#include "gept3d.h"
+#include "gevec3d.h"
 
 #include <cstdint>
 #include <memory>

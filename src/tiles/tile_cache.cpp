@@ -1,7 +1,7 @@
 #include "tiles/tile_cache.h"
 
-#include <limits>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 using OrvelleCore::CachedTile;

@@ -6,7 +6,9 @@
 // (it travels as a shared pointer to const), so any thread may read it.
 #pragma once
 
-#include "arx/ge.h"
+#include "gept2d.h"
+#include "gept3d.h"
+#include "gevec3d.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,11 @@
 #include "tiles/tile_drawable.h"
 
-#include "arx/transient.h"
 #include "session/view_geometry.h"
+
+#include "acgitransient.h"
+#include "adesk.h"
+#include "drawable.h"
+#include "rxboiler.h"
 
 #include <utility>
 
@@ -31,7 +35,7 @@ void collectViewportNumbers(AcArray<int>& numbers) {
   for (const FloatingViewport& viewport : readFloatingViewports()) numbers.append(viewport.number);
 }
 
-ARX_RX_DEFINE(OrvelleTileDrawable, AcGiDrawable, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(OrvelleTileDrawable, AcGiDrawable)
 
 OrvelleTileDrawable::OrvelleTileDrawable() = default;
 OrvelleTileDrawable::~OrvelleTileDrawable() { erase(); }

@@ -11,9 +11,14 @@
 // and drawing works on its own references.
 #pragma once
 
-#include "arx/acarray.h"
-#include "arx/gi.h"
 #include "tiles/tile_descriptor.h"
+
+#include "acarray.h"
+#include "acgi.h"
+#include "adesk.h"
+#include "dbid.h"
+#include "dbmain.h"
+#include "drawable.h"
 
 #include <memory>
 
@@ -25,7 +30,7 @@ void collectViewportNumbers(AcArray<int>& numbers);
 
 class OrvelleTileDrawable : public AcGiDrawable {
  public:
-  ARX_RX_DECLARE(OrvelleTileDrawable);
+  ACRX_DECLARE_MEMBERS(OrvelleTileDrawable);
   OrvelleTileDrawable();
   // Erases itself if still shown, so the host never draws a freed drawable.
   ~OrvelleTileDrawable() override;

@@ -14,8 +14,8 @@ TEST_F(DrawingTest, OpenCloseDiscipline) {
   AcDbRasterImage* writer = nullptr;
   AcDbRasterImage* other = nullptr;
   ASSERT_EQ(acdbOpenObject(writer, imageId, AcDb::kForWrite), Acad::eOk);
-  EXPECT_EQ(acdbOpenObject(other, imageId, AcDb::kForRead), Acad::eWasOpenedForWrite);
-  EXPECT_EQ(acdbOpenObject(other, imageId, AcDb::kForWrite), Acad::eWasOpenedForWrite);
+  EXPECT_EQ(acdbOpenObject(other, imageId, AcDb::kForRead), Acad::eWasOpenForWrite);
+  EXPECT_EQ(acdbOpenObject(other, imageId, AcDb::kForWrite), Acad::eWasOpenForWrite);
   EXPECT_EQ(other, nullptr);
   writer->close();
 
@@ -24,9 +24,9 @@ TEST_F(DrawingTest, OpenCloseDiscipline) {
   ASSERT_EQ(acdbOpenObject(reader1, imageId, AcDb::kForRead), Acad::eOk);
   ASSERT_EQ(acdbOpenObject(reader2, imageId, AcDb::kForRead), Acad::eOk);
   EXPECT_EQ(reader1, reader2) << "one resident object per id";
-  EXPECT_EQ(acdbOpenObject(writer, imageId, AcDb::kForWrite), Acad::eWasOpenedForRead);
+  EXPECT_EQ(acdbOpenObject(writer, imageId, AcDb::kForWrite), Acad::eWasOpenForRead);
   reader1->close();
-  EXPECT_EQ(acdbOpenObject(writer, imageId, AcDb::kForWrite), Acad::eWasOpenedForRead) << "one reader is left";
+  EXPECT_EQ(acdbOpenObject(writer, imageId, AcDb::kForWrite), Acad::eWasOpenForRead) << "one reader is left";
   reader2->close();
   EXPECT_EQ(reader2->close(), Acad::eNotOpenForRead) << "closing twice is an error";
   EXPECT_EQ(acdbOpenObject(writer, imageId, AcDb::kForWrite), Acad::eOk);
@@ -225,8 +225,8 @@ TEST_F(DrawingTest, RasterVariablesAndGeoDataAreCreatedOnDemand) {
   AcDbRasterVariables* variables = AcDbRasterVariables::openRasterVariables(AcDb::kForWrite, database.get());
   ASSERT_NE(variables, nullptr);
   EXPECT_EQ(variables->imageFrame(), AcDbRasterVariables::kImageFrameAbove);
-  EXPECT_EQ(variables->setImageFrame(3), Acad::eOk);
-  EXPECT_EQ(variables->setImageFrame(4), Acad::eInvalidInput);
+  EXPECT_EQ(variables->setImageFrame(AcDbRasterVariables::kImageFrameOnNoPlot), Acad::eOk);
+  EXPECT_EQ(variables->setImageFrame(static_cast<AcDbRasterVariables::FrameSettings>(4)), Acad::eInvalidInput);
   variables->close();
   variables = AcDbRasterVariables::openRasterVariables(AcDb::kForRead, database.get());
   ASSERT_NE(variables, nullptr);
@@ -265,7 +265,7 @@ TEST(Registry, EntriesAreTheHostServicesAndTheRasterModuleRegistersItsClasses) {
     EXPECT_TRUE(object->isA()->isDerivedFrom(e.expected));
   }
   arx_test::unloadAllModules();
-  auto* linker = AcRxObject::cast<AcRxDynamicLinker>(acrxSysRegistry()->at(L"DynamicLinker"));
+  auto* linker = AcRxDynamicLinker::cast(acrxSysRegistry()->at(L"DynamicLinker"));
   EXPECT_EQ(acrxClassDictionary()->at(L"AcDbRasterImageDef"), nullptr);
   EXPECT_FALSE(linker->loadModule(L"AcISMobj27.dbx", false));
   arx_test::setModuleAvailable(L"AcISMobj26.dbx", false);
@@ -278,7 +278,7 @@ TEST(Registry, EntriesAreTheHostServicesAndTheRasterModuleRegistersItsClasses) {
 }
 
 TEST(CommandStack, GroupsNamesAndDuplicates) {
-  auto* stack = AcRxObject::cast<AcEdCommandStack>(acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS"));
+  auto* stack = AcEdCommandStack::cast(acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS"));
   ASSERT_NE(stack, nullptr);
   static int ran = 0;
   AcRxFunctionPtr first = [] { ran = 1; };

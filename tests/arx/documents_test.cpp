@@ -1,4 +1,5 @@
 // Documents, locks and lock rules, editor notifications, system variables and views.
+#include "acutmem.h"
 #include "arx_fixture.h"
 
 #include "arx/host_commands.h"
@@ -37,7 +38,7 @@ class EditorListener : public AcEditorReactor {
     resbuf value{};
     EXPECT_EQ(acedGetVar(L"CMDNAMES", &value), RTNORM);
     std::wstring text = std::wstring(name) + L" [" + value.resval.rstring + L"]";
-    acutDelBuffer(value.resval.rstring);
+    acutDelString(value.resval.rstring);
     EXPECT_EQ(value.resval.rstring, nullptr);
     return text;
   }
@@ -62,7 +63,7 @@ class HostTest : public ::testing::Test {
     editor()->removeReactor(&edits);
     EXPECT_TRUE(arx_test::misuses().empty());
   }
-  static AcEditor* editor() { return AcRxObject::cast<AcEditor>(acrxSysRegistry()->at(L"AcEditor")); }
+  static AcEditor* editor() { return AcEditor::cast(acrxSysRegistry()->at(L"AcEditor")); }
   static short getShort(const wchar_t* name) {
     resbuf value{};
     EXPECT_EQ(acedGetVar(name, &value), RTNORM);
@@ -141,7 +142,7 @@ TEST_F(HostTest, CommandsShowInCmdnamesNestedAndNotifyTheirOutcome) {
 
 TEST_F(HostTest, RegisteredCommandsRunUnderAWriteLock) {
   static AcAp::DocLockMode seen = AcAp::kNone;
-  auto* stack = AcRxObject::cast<AcEdCommandStack>(acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS"));
+  auto* stack = AcEdCommandStack::cast(acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS"));
   stack->addCommand(L"HostTestGroup", L"PROBE", L"PROBE", ACRX_CMD_MODAL,
                     [] { seen = acDocManagerPtr()->curDocument()->myLockMode(); });
   stack->addCommand(L"HostTestGroup", L"THROWS", L"THROWS", ACRX_CMD_MODAL, [] { throw 1; });

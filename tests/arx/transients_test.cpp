@@ -14,7 +14,7 @@ namespace {
 // Thread-safety: one test thread.
 class Probe : public AcGiDrawable {
  public:
-  ARX_RX_DECLARE(Probe);
+  ACRX_DECLARE_MEMBERS(Probe);
   explicit Probe(std::string name = "", Adesk::UInt32 flags = kDrawableNone, std::vector<std::string>* log = nullptr)
       : m_name(std::move(name)), m_flags(flags), m_log(log) {}
   Adesk::Boolean isPersistent() const override { return false; }
@@ -44,7 +44,7 @@ class Probe : public AcGiDrawable {
   std::vector<std::string>* m_log;            // drawing order, when given
   AcGiPixelBGRA32 m_pixel{1, 2, 3, 4};        // its picture
 };
-ARX_RX_DEFINE(Probe, AcGiDrawable, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(Probe, AcGiDrawable)
 
 AcArray<int> list(std::initializer_list<int> numbers) {
   AcArray<int> result(0, 8);
@@ -73,16 +73,16 @@ TEST_F(Transients, ViewportListsDecideWhereADrawableShowsAndWhatEraseTakes) {
   ASSERT_TRUE(manager().addTransient(&everywhere, kAcGiMain, 0, list({})));
   EXPECT_EQ(viewportsShowing(&everywhere), (std::vector<int>{2, 3, 4})) << "every model viewport, not paper space";
   EXPECT_FALSE(manager().addTransient(&everywhere, kAcGiMain, 0, list({2}))) << "added once";
-  EXPECT_TRUE(manager().updateTransient(&everywhere, list({3})));
+  manager().updateTransient(&everywhere, list({3}));
   EXPECT_FALSE(manager().eraseTransient(&everywhere, list({2}))) << "only an empty list erases it";
   EXPECT_TRUE(manager().eraseTransient(&everywhere, list({})));
   EXPECT_TRUE(viewportsShowing(&everywhere).empty());
 
   ASSERT_TRUE(manager().addTransient(&listed, kAcGiMain, 0, list({3, 1, 3})));
   EXPECT_EQ(viewportsShowing(&listed), (std::vector<int>{1, 3}));
-  EXPECT_TRUE(manager().updateTransient(&listed, list({3, 1})));
-  EXPECT_TRUE(manager().updateTransient(&listed, list({})));
-  EXPECT_FALSE(manager().updateTransient(&listed, list({2}))) << "not added for viewport 2";
+  manager().updateTransient(&listed, list({3, 1}));
+  manager().updateTransient(&listed, list({}));
+  manager().updateTransient(&listed, list({2}));
   EXPECT_EQ(arx_host::transients().at(0).updates, 2);
   EXPECT_FALSE(manager().eraseTransient(&listed, list({4})));
   EXPECT_TRUE(manager().eraseTransient(&listed, list({1})));
@@ -90,7 +90,7 @@ TEST_F(Transients, ViewportListsDecideWhereADrawableShowsAndWhatEraseTakes) {
   EXPECT_TRUE(manager().eraseTransient(&listed, list({3})));
   EXPECT_TRUE(arx_host::transients().empty()) << "gone with its last viewport";
   EXPECT_FALSE(manager().eraseTransient(&listed, list({})));
-  EXPECT_FALSE(manager().updateTransient(&listed, list({})));
+  manager().updateTransient(&listed, list({}));
 
   EXPECT_FALSE(manager().addTransient(nullptr, kAcGiMain, 0, list({})));
   EXPECT_FALSE(manager().addTransient(&listed, kAcGiDrawingModeCount, 0, list({})));

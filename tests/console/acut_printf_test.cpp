@@ -1,5 +1,5 @@
 // acutPrintf: the host's wide format rules, and lines on the command line.
-#include "arx/acut_printf.h"
+#include "acutads.h"
 #include "arx/arx_test_hooks.h"
 
 #include <gtest/gtest.h>

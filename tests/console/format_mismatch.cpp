@@ -1,5 +1,5 @@
 // Must not compile: each FORMAT_CASE pairs a format with an argument it does not take.
-#include "arx/acut_printf.h"
+#include "acutads.h"
 
 #include <cstdint>
 

@@ -91,7 +91,7 @@ void readScene(LizardTech::MrSIDImageReader& reader, double mag, double fx, doub
   std::vector<void*> pointers;
   for (auto& p : planes) pointers.push_back(p.data());
   LizardTech::LTISceneBuffer buffer(reader.getPixelProps(), static_cast<std::uint32_t>(w),
-                                    static_cast<std::uint32_t>(h), pointers.data(), nullptr);
+                                    static_cast<std::uint32_t>(h), pointers.data());
   reader.read(LizardTech::LTIScene(col, row, static_cast<double>(w), static_cast<double>(h), mag), buffer);
 }
 
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const std::wstring path = input.write(file).wstring();
   std::unique_ptr<LizardTech::MrSIDImageReader, ReaderRelease> reader(LizardTech::MrSIDImageReader::create());
   if (!reader) return 0;
-  if (reader->initialize(LizardTech::LTFileSpec(path.c_str()), false, 1, 3) != 0) return 0;
+  if (reader->initialize(LizardTech::LTFileSpec(path.c_str())) != 0) return 0;
   // Metadata accessors must be safe on whatever opened.
   (void)reader->getGeoCoord().getWKT();
   for (std::uint16_t b = 0; b < reader->getMinDynamicRange().getNumBands(); ++b) {

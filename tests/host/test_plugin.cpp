@@ -9,6 +9,7 @@
 // WATCH makes it report from then on the editor's save notifications, the
 // document manager's activation notifications, and the changes of the
 // current space's last raster image.
+#include "acutmem.h"
 #include "arx/arx.h"
 #include "atil/atil.h"
 #ifdef _WIN32
@@ -45,7 +46,7 @@ void onTimer(HWND, UINT, UINT_PTR, DWORD) {
   resbuf names{};
   acedGetVar(L"CMDNAMES", &names);
   acutPrintf(L"\n[plugin] refresh after %d view change(s), CMDNAMES \"%s\"", g_viewChanges, names.resval.rstring);
-  acutDelBuffer(names.resval.rstring);
+  acutDelString(names.resval.rstring);
   g_viewChanges = 0;
 }
 
@@ -94,7 +95,7 @@ class DocumentEcho : public AcApDocManagerReactor {
 class ImageEcho : public AcDbObjectReactor {
  public:
   void modified(const AcDbObject* object) override {
-    const auto* image = AcRxObject::cast<AcDbRasterImage>(object);
+    const auto* image = AcDbRasterImage::cast(object);
     if (image == nullptr) return;
     AcGePoint3d o;
     AcGeVector3d u, v;
@@ -129,9 +130,9 @@ void watch() {
   acutPrintf(L"\n[plugin] watching");
 }
 
-AcEditor* editor() { return AcRxObject::cast<AcEditor>(acrxSysRegistry()->at(L"AcEditor")); }
+AcEditor* editor() { return AcEditor::cast(acrxSysRegistry()->at(L"AcEditor")); }
 AcEdCommandStack* commands() {
-  return AcRxObject::cast<AcEdCommandStack>(acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS"));
+  return AcEdCommandStack::cast(acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS"));
 }
 
 void hello() {
@@ -167,7 +168,7 @@ void pickFile() {
 // magenta upper one, drawn over drawing (4, 4)-(12, 8). Thread-safety: main thread only.
 class TestTransient : public AcGiDrawable {
  public:
-  ARX_RX_DECLARE(TestTransient);
+  ACRX_DECLARE_MEMBERS(TestTransient);
   Adesk::Boolean isPersistent() const override { return false; }
   AcDbObjectId id() const override { return AcDbObjectId::kNull; }
   Adesk::UInt32 subSetAttributes(AcGiDrawableTraits*) override { return kDrawableNotPlottable; }
@@ -182,7 +183,7 @@ class TestTransient : public AcGiDrawable {
  private:
   AcGiPixelBGRA32 m_pixels[2] = {{0, 255, 255, 255}, {255, 0, 255, 128}};  // bottom row first
 };
-ARX_RX_DEFINE(TestTransient, AcGiDrawable, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(TestTransient, AcGiDrawable)
 
 TestTransient g_transient;
 
@@ -301,7 +302,7 @@ atiltest::TestCodec g_codec;  // serves the host's own image commands
 
 extern "C" TEST_PLUGIN_EXPORT AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode message,
                                                                                   void* appId) {
-  auto* linker = AcRxObject::cast<AcRxDynamicLinker>(acrxSysRegistry()->at(L"DynamicLinker"));
+  auto* linker = AcRxDynamicLinker::cast(acrxSysRegistry()->at(L"DynamicLinker"));
   switch (message) {
     case AcRx::kInitAppMsg:
       linker->unlockApplication(appId);

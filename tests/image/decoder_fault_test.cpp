@@ -5,7 +5,9 @@
 #include "image/level_read.h"
 #include "image/mrsid_image.h"
 #include "lti/lti_test_hooks.h"
-#include "os/structured_exception.h"
+#include <windows.h>
+
+#include <delayimp.h>
 #include "sid_fixture.h"
 
 #include <gtest/gtest.h>
@@ -151,7 +153,7 @@ TEST(DecoderBinding, ABindFailureIsRaisedAgainNotTakenForAFault) {
   DWORD code = 0;
   try {
     callDecoder(image, [] { RaiseException(VcppException(ERROR_SEVERITY_ERROR, 126), 0, 0, nullptr); });
-  } catch (const os::StructuredException& raised) {
+  } catch (const StructuredFailure& raised) {
     code = raised.code();
   }
   EXPECT_EQ(code, 0xC06D007Eu);

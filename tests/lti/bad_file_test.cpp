@@ -217,7 +217,7 @@ TEST_F(BadFiles, PathsThatNameNoFileFailAtOpen) {
   for (const auto& c : cases) {
     ReaderPtr reader(LizardTech::MrSIDImageReader::create());
     ASSERT_TRUE(reader);
-    EXPECT_EQ(reader->initialize(LizardTech::LTFileSpec(c.path.c_str()), false, 1, 3), c.status) << c.name;
+    EXPECT_EQ(reader->initialize(LizardTech::LTFileSpec(c.path.c_str())), c.status) << c.name;
     EXPECT_EQ(reader->getWidth(), 0) << c.name;
   }
 }
@@ -226,7 +226,7 @@ TEST_F(BadFiles, ASecondInitializeIsRefusedAndKeepsTheFirstFile) {
   ReaderPtr reader = openOk(dir.file("stored.sid"));
   ASSERT_TRUE(reader);
   const std::wstring other = dir.wfile("procedural.sid");
-  EXPECT_EQ(reader->initialize(LizardTech::LTFileSpec(other.c_str()), false, 1, 3), kStsAlreadyInitialized);
+  EXPECT_EQ(reader->initialize(LizardTech::LTFileSpec(other.c_str())), kStsAlreadyInitialized);
   EXPECT_EQ(reader->getWidth(), 300);
   EXPECT_EQ(readScene(*reader, 0, 0, 10, 10, 1.0).status, 0u);
 }

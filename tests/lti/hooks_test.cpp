@@ -1,7 +1,7 @@
 // The decoder's test hooks: injected failures of create, open and read, and
 // the count of live readers.
 #include "lti_test_support.h"
-#include "os/seh_guard.h"
+#include "image/structured_guard.h"
 #include "sidformat/sid_status.h"
 
 namespace ltitest {
@@ -89,13 +89,13 @@ class InjectedFaults : public Hooks, public ::testing::WithParamInterface<FaultC
   DWORD strike(const std::string& file) {
     ReaderPtr reader(LizardTech::MrSIDImageReader::create());
     const LizardTech::LTFileSpec spec(wide(file).c_str());
-    if (GetParam().atOpen) return os::guardedCall([&] { reader->initialize(spec, false, 1, 3); });
-    if (reader->initialize(spec, false, 1, 3) != 0) return 1;
+    if (GetParam().atOpen) return guardedCall([&] { reader->initialize(spec); });
+    if (reader->initialize(spec) != 0) return 1;
     const LizardTech::LTIScene scene(0, 0, 20, 10, 1.0);
     std::vector<std::uint8_t> plane(200);
     void* planes[] = {plane.data()};
-    LizardTech::LTISceneBuffer buffer(reader->getPixelProps(), 20, 10, planes, nullptr);
-    return os::guardedCall([&] { reader->read(scene, buffer); });
+    LizardTech::LTISceneBuffer buffer(reader->getPixelProps(), 20, 10, planes);
+    return guardedCall([&] { reader->read(scene, buffer); });
   }
   bool arm(const std::string& file, int count) {
     const FaultCase& c = GetParam();

@@ -39,7 +39,7 @@ inline ReaderPtr openReader(const std::string& path, LT_STATUS* status) {
     return reader;
   }
   const std::wstring w = wide(path);
-  *status = reader->initialize(LizardTech::LTFileSpec(w.c_str()), false, 1, 3);
+  *status = reader->initialize(LizardTech::LTFileSpec(w.c_str()));
   return reader;
 }
 
@@ -68,7 +68,7 @@ inline Planes readScene(LizardTech::MrSIDImageReader& reader, double col, double
   p.bands.assign(reader.getNumBands(), std::vector<std::uint8_t>(bytes, 0xCD));
   std::vector<void*> pointers;
   for (auto& band : p.bands) pointers.push_back(band.data());
-  LizardTech::LTISceneBuffer buffer(reader.getPixelProps(), p.cols, p.rows, pointers.data(), nullptr);
+  LizardTech::LTISceneBuffer buffer(reader.getPixelProps(), p.cols, p.rows, pointers.data());
   p.status = reader.read(LizardTech::LTIScene(col, row, w, h, mag), buffer);
   return p;
 }

@@ -121,7 +121,7 @@ TEST(RoundTripMetadata, OpensANonAsciiPath) {
   const std::wstring path = dir.path().wstring() + L"/r\u00E9sum\u00E9-\u65E5\U0001F5FA.sid";
   ReaderPtr reader(LizardTech::MrSIDImageReader::create());
   ASSERT_TRUE(reader);
-  EXPECT_EQ(reader->initialize(LizardTech::LTFileSpec(path.c_str()), false, 1, 3), 0u);
+  EXPECT_EQ(reader->initialize(LizardTech::LTFileSpec(path.c_str())), 0u);
   EXPECT_EQ(reader->getWidth(), 8);
 }
 

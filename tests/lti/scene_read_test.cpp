@@ -212,7 +212,7 @@ TEST_F(SceneEdges, BuffersOfTheWrongLayoutOrWithoutPlanesAreRefused) {
   };
   for (const auto& c : cases) {
     planes[0] = c.first;
-    LizardTech::LTISceneBuffer buffer(c.pixel, 10, 10, planes, nullptr);
+    LizardTech::LTISceneBuffer buffer(c.pixel, 10, 10, planes);
     EXPECT_EQ(reader->read(scene, buffer), c.status) << c.name;
   }
 }
@@ -222,7 +222,7 @@ TEST(SceneReads, ReadBeforeInitializeFails) {
   ASSERT_TRUE(reader);
   std::uint8_t plane[4];
   void* planes[1] = {plane};
-  LizardTech::LTISceneBuffer buffer(LizardTech::LTIPixel(LTI_DATATYPE_UINT8, 1), 2, 2, planes, nullptr);
+  LizardTech::LTISceneBuffer buffer(LizardTech::LTIPixel(LTI_DATATYPE_UINT8, 1), 2, 2, planes);
   EXPECT_EQ(reader->read(LizardTech::LTIScene(0, 0, 2, 2, 1), buffer), sidformat::kStsNotInitialized);
   EXPECT_EQ(reader->getWidth(), 0);
   EXPECT_TRUE(lti_test::decodedTilesByLevel(reader.get()).empty());

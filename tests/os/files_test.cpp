@@ -1,4 +1,5 @@
 // The temporary folder, file existence and deletion.
+#include "io.h"
 #include "os/file_access.h"
 #include "os/library.h"
 #include "os/os_test_hooks.h"

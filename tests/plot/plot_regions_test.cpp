@@ -1,6 +1,6 @@
 // The pure parts of plot page rendering: the plot scale, the regions a page
 // shows, and the requests each image makes of them within the pixel budget.
-#include "arx/plot_settings.h"
+#include "dbplotsettings.h"
 #include "plot/plot_regions.h"
 #include "plot/plot_scale.h"
 

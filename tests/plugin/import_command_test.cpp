@@ -3,8 +3,8 @@
 // line; an import leaves one definition, one entity tied to it by a
 // definition link, shown unaligned, and the same file imported again leaves
 // one definition that both entities use.
-#include "arx/dictionary.h"
-#include "arx/raster_image_def.h"
+#include "dbdict.h"
+#include "imgdef.h"
 #include "lti/lti_test_hooks.h"
 #include "os/dialog_answers.h"
 #include "os/open_file_dialog.h"

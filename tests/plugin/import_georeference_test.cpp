@@ -3,7 +3,7 @@
 // corner and the entity's four corners agree with the corner coordinates of
 // the geo-transform to a thousandth of a pixel, and the drawing takes its
 // coordinate system.
-#include "arx/geo_data.h"
+#include "dbGeoData.h"
 #include "plugin_host.h"
 #include "temp_dir.h"
 

@@ -2,11 +2,11 @@
 // refusals: messages in their order, what is registered, and what is removed.
 #include "arx/arx_test_hooks.h"
 #include "printed_lines.h"
-#include "arx/command_stack.h"
+#include "accmd.h"
 #include "arx/host_applications.h"
 #include "arx/host_documents.h"
 #include "arx/host_test_hooks.h"
-#include "arx/rxdictionary.h"
+#include "rxdict.h"
 #include "atil/atil_test_hooks.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ bool codecRegistered() {
 }
 
 AcEdCommandStack* commandStack() {
-  return AcRxObject::cast<AcEdCommandStack>(acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS"));
+  return AcEdCommandStack::cast(acrxSysRegistry()->at(L"ACAD_REGISTERED_COMMANDS"));
 }
 
 const std::wstring kRegistered = L"MrSID Format Codec registered - .sid files supported natively.";

@@ -1,9 +1,9 @@
 // MrSIDDocReactor in the host: the restore when a drawing becomes current,
 // under a write lock released on every path; link repairs reported only when
 // made, and made once; a fault contained by the guard.
-#include "arx/dictionary.h"
+#include "dbdict.h"
 #include "arx/host_drawing_file.h"
-#include "arx/raster_image_def.h"
+#include "imgdef.h"
 #include "lti/lti_test_hooks.h"
 #include "plugin_host.h"
 #include "session/document_reactor.h"

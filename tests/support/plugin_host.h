@@ -4,13 +4,13 @@
 #pragma once
 
 #include "arx/arx_test_hooks.h"
-#include "arx/database.h"
+#include "dbmain.h"
 #include "arx/host_applications.h"
 #include "arx/host_commands.h"
 #include "arx/host_documents.h"
 #include "arx/host_test_hooks.h"
-#include "arx/raster_image.h"
-#include "arx/symbol_tables.h"
+#include "imgent.h"
+#include "dbsymtb.h"
 #include "os/dialog_answers.h"
 #include "printed_lines.h"
 

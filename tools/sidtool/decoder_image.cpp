@@ -48,7 +48,7 @@ ReaderPtr openWithDecoder(const std::string& path) {
   if (!reader) throw ToolError("the decoder could not create a reader");
   const std::wstring wide = toWide(path);
   const LizardTech::LTFileSpec spec(wide.c_str());
-  const LizardTech::LT_STATUS status = reader->initialize(spec, false, 1, 3);
+  const LizardTech::LT_STATUS status = reader->initialize(spec);
   if (status != LizardTech::LT_STS_Success) {
     throw ToolError("cannot open " + path + ": decoder status " + std::to_string(status));
   }

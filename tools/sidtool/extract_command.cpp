@@ -72,7 +72,7 @@ class StripReader {
   void read(std::int32_t row0, std::int32_t rows) {
     const LizardTech::LTIScene scene(m_col, m_row + row0, m_outW, rows, m_mag);
     LizardTech::LTISceneBuffer buffer(m_reader.getPixelProps(), static_cast<std::uint32_t>(m_outW),
-                                      static_cast<std::uint32_t>(rows), m_pointers.data(), nullptr);
+                                      static_cast<std::uint32_t>(rows), m_pointers.data());
     const LizardTech::LT_STATUS status = m_reader.read(scene, buffer);
     if (status != LizardTech::LT_STS_Success) throw ToolError("the decoder failed with status " + std::to_string(status));
   }

@@ -1,4 +1,4 @@
-#include "arx/acut_printf.h"
+#include "acutads.h"
 
 #include "command_line.h"
 #include "wide_text.h"

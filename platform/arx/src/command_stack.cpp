@@ -1,10 +1,10 @@
-#include "arx/command_stack.h"
+#include "accmd.h"
 
 #include "host_services.h"
 
 #include <algorithm>
 
-ARX_RX_DEFINE(AcEdCommand, AcRxObject, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcEdCommand, AcRxObject)
 
 AcEdCommand::AcEdCommand(std::wstring group, std::wstring globalName, std::wstring localName, Adesk::Int32 flags,
                          AcRxFunctionPtr function, int functionCode)
@@ -25,7 +25,7 @@ struct AcEdCommandStack::Group {
   std::vector<std::unique_ptr<AcEdCommand>> commands; // its commands, in the order added
 };
 
-ARX_RX_DEFINE(AcEdCommandStack, AcRxObject, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcEdCommandStack, AcRxObject)
 
 AcEdCommandStack::AcEdCommandStack() = default;
 AcEdCommandStack::~AcEdCommandStack() = default;

@@ -1,10 +1,9 @@
-#include "arx/database.h"
+#include "dbmain.h"
 
-#include "arx/dictionary.h"
-#include "arx/entity.h"
-#include "arx/layout.h"
-#include "arx/symbol_tables.h"
-#include "arx/viewport.h"
+#include "dbdict.h"
+#include "dblayout.h"
+#include "dbsymtb.h"
+#include "dbents.h"
 #include "database_state.h"
 #include "host_services.h"
 
@@ -34,7 +33,7 @@ constexpr double kPaperHeight = 210;
 
 template <class T>
 T* residentAs(AcDbObjectId id) {
-  return AcRxObject::cast<T>(ObjectAccess::object(id));
+  return T::cast(ObjectAccess::object(id));
 }
 
 }  // namespace
@@ -43,7 +42,7 @@ T* residentAs(AcDbObjectId id) {
 
 using arx_host::ObjectAccess;
 
-ARX_RX_DEFINE(AcDbDatabase, AcRxObject, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcDbDatabase, AcRxObject)
 
 AcDbDatabase::AcDbDatabase(bool buildDefaultDrawing, bool /*noDocument*/)
     : m_state(std::make_unique<arx_host::DatabaseState>(this)) {
@@ -226,5 +225,5 @@ AcGePoint3d AcDbDatabase::extmax() const {
   return extents.isEmpty() ? AcGePoint3d(-1e20, -1e20, -1e20) : extents.maxPoint();
 }
 
-ARX_RX_DEFINE(AcDbHostApplicationServices, AcRxObject, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcDbHostApplicationServices, AcRxObject)
 AcDbHostApplicationServices* AcDbHostApplicationServices::getRefPtr() { return acdbHostApplicationServices(); }

@@ -1,9 +1,9 @@
 // The inside of a drawing database: its objects, header and view state.
 #pragma once
 
-#include "arx/database.h"
-#include "arx/dbobject.h"
-#include "arx/ge.h"
+#include "dbmain.h"
+#include "gept2d.h"
+#include "gept3d.h"
 #include "arx/host_views.h"
 #include "object_slot.h"
 

@@ -1,7 +1,6 @@
-#include "arx/dbobject.h"
+#include "dbmain.h"
 
-#include "arx/database.h"
-#include "arx/dwg_filer.h"
+#include "dbfiler.h"
 #include "database_state.h"
 #include "host_services.h"
 #include "object_slot.h"
@@ -59,7 +58,7 @@ Adesk::UInt64 AcDbObjectId::handle() const { return m_slot != nullptr ? m_slot->
 
 // ---- AcDbObjectReactor ----
 
-ARX_RX_DEFINE(AcDbObjectReactor, AcRxObject, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcDbObjectReactor, AcRxObject)
 void AcDbObjectReactor::erased(const AcDbObject*, Adesk::Boolean) {}
 void AcDbObjectReactor::modified(const AcDbObject*) {}
 void AcDbObjectReactor::goodbye(const AcDbObject*) {}
@@ -68,7 +67,7 @@ void AcDbObjectReactor::objectClosed(AcDbObjectId) {}
 
 // ---- AcDbObject ----
 
-ARX_RX_DEFINE(AcDbObject, AcRxObject, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcDbObject, AcRxObject)
 
 namespace {
 
@@ -159,9 +158,9 @@ Acad::ErrorStatus AcDbObject::close() {
 }
 
 Acad::ErrorStatus AcDbObject::upgradeOpen() {
-  if (m_writer) return Acad::eWasOpenedForWrite;
+  if (m_writer) return Acad::eWasOpenForWrite;
   if (m_readers == 0) return Acad::eNotOpenForRead;
-  if (m_readers > 1) return Acad::eWasOpenedForRead;
+  if (m_readers > 1) return Acad::eWasOpenForRead;
   if (!arx_host::writeAllowed(database())) return Acad::eLockViolation;
   m_readers = 0;
   m_writer = true;
@@ -259,9 +258,9 @@ Acad::ErrorStatus arx_detail::openObject(AcDbObject*& object, AcDbObjectId id, c
   if (target == nullptr) return Acad::eWasErased;
   if (target->isErased() && !openErased) return Acad::eWasErased;
   if (wanted != nullptr && !target->isKindOf(wanted)) return Acad::eNotThatKindOfClass;
-  if (ObjectAccess::isOpenForWrite(target)) return Acad::eWasOpenedForWrite;
+  if (ObjectAccess::isOpenForWrite(target)) return Acad::eWasOpenForWrite;
   if (mode == AcDb::kForWrite) {
-    if (ObjectAccess::readers(target) > 0) return Acad::eWasOpenedForRead;
+    if (ObjectAccess::readers(target) > 0) return Acad::eWasOpenForRead;
     if (!arx_host::writeAllowed(target->database())) return Acad::eLockViolation;
   } else if (ObjectAccess::readers(target) >= 256) {
     return Acad::eAtMaxReaders;

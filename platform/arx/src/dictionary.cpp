@@ -1,13 +1,13 @@
-#include "arx/dictionary.h"
+#include "dbdict.h"
 
-#include "arx/database.h"
-#include "arx/dwg_filer.h"
+#include "dbmain.h"
+#include "dbfiler.h"
 #include "host_services.h"
 #include "object_slot.h"
 
 using arx_host::ObjectAccess;
 
-ARX_RX_DEFINE(AcDbDictionary, AcDbObject, ARX_RX_CONCRETE(AcDbDictionary))
+ACRX_CONS_DEFINE_MEMBERS(AcDbDictionary, AcDbObject, 1)
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "arx/docman.h"
+#include "acdocman.h"
 
-#include "arx/database.h"
+#include "dbmain.h"
 #include "arx/host_applications.h"
 #include "arx/host_documents.h"
 #include "arx/host_test_hooks.h"
@@ -45,7 +45,7 @@ struct AcApDocManagerAccess {
 
 // ---- documents ----
 
-ARX_RX_DEFINE(AcApDocument, AcRxObject, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcApDocument, AcRxObject)
 
 AcApDocument::AcApDocument() : m_state(std::make_unique<DocumentState>()) {}
 AcApDocument::~AcApDocument() = default;
@@ -77,7 +77,7 @@ bool AcApDocument::isQuiescent() const {
   return m_state->locks.empty() && arx_host::services().commandStack.empty();
 }
 
-ARX_RX_DEFINE(AcApDocManagerReactor, AcRxObject, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcApDocManagerReactor, AcRxObject)
 void AcApDocManagerReactor::documentCreated(AcApDocument*) {}
 void AcApDocManagerReactor::documentToBeDestroyed(AcApDocument*) {}
 void AcApDocManagerReactor::documentBecameCurrent(AcApDocument*) {}
@@ -87,7 +87,7 @@ void AcApDocManagerReactor::documentToBeDeactivated(AcApDocument*) {}
 
 // ---- the manager ----
 
-ARX_RX_DEFINE(AcApDocManager, AcRxObject, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcApDocManager, AcRxObject)
 
 AcApDocument* AcApDocManager::curDocument() const { return m_current; }
 AcApDocument* AcApDocManager::mdiActiveDocument() const { return m_current; }

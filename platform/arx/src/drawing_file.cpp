@@ -1,16 +1,16 @@
 #include "arx/host_drawing_file.h"
 
-#include "arx/dictionary.h"
-#include "arx/dwg_filer.h"
-#include "arx/dynamic_linker.h"
-#include "arx/entity.h"
-#include "arx/geo_data.h"
-#include "arx/layout.h"
-#include "arx/raster_image.h"
-#include "arx/raster_image_def.h"
-#include "arx/raster_variables.h"
-#include "arx/symbol_tables.h"
-#include "arx/viewport.h"
+#include "dbdict.h"
+#include "dbfiler.h"
+#include "rxdlinkr.h"
+#include "dbmain.h"
+#include "dbGeoData.h"
+#include "dblayout.h"
+#include "imgent.h"
+#include "imgdef.h"
+#include "imgvars.h"
+#include "dbsymtb.h"
+#include "dbents.h"
 #include "database_state.h"
 #include "host_services.h"
 #include "wide_text.h"
@@ -381,7 +381,7 @@ std::unique_ptr<AcDbDatabase> readDrawing(const std::wstring& path, std::wstring
   DatabaseState& state = ObjectAccess::state(database.get());
   bool needsRasterModule = false;
   for (std::size_t i = 1; i < records.size(); ++i) {
-    AcDbObject* object = AcRxObject::cast<AcDbObject>(records[i].objectClass->create());
+    AcDbObject* object = AcDbObject::cast(records[i].objectClass->create());
     state.adopt(object, records[i].handle);
     needsRasterModule = needsRasterModule || isRasterClass(records[i].objectClass);
   }
@@ -408,7 +408,7 @@ std::unique_ptr<AcDbDatabase> readDrawing(const std::wstring& path, std::wstring
   // definitions loaded when saved are loaded again.
   if (needsRasterModule) services().linker.loadModule(L"AcISMobj26.dbx", false);
   for (const auto& object : state.objects) {
-    auto* definition = AcRxObject::cast<AcDbRasterImageDef>(object.get());
+    auto* definition = AcDbRasterImageDef::cast(object.get());
     if (definition == nullptr || !ObjectAccess::loadedWhenSaved(definition)) continue;
     ObjectAccess::markOpened(definition, true);
     definition->load();

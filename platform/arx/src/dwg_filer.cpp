@@ -1,6 +1,6 @@
-#include "arx/dwg_filer.h"
+#include "dbfiler.h"
 
-ARX_RX_DEFINE(AcDbDwgFiler, AcRxObject, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcDbDwgFiler, AcRxObject)
 
 Acad::ErrorStatus AcDbDwgFiler::writePoint3d(const AcGePoint3d& p) {
   writeDouble(p.x);

@@ -1,7 +1,7 @@
-#include "arx/dynamic_linker.h"
+#include "rxdlinkr.h"
 
-#include "arx/acut_printf.h"
-#include "arx/docman.h"
+#include "acutads.h"
+#include "acdocman.h"
 #include "arx/host_applications.h"
 #include "application_module.h"
 #include "arx/host_test_hooks.h"
@@ -186,7 +186,7 @@ bool anyApplicationNotMdiAware(std::wstring& name) {
 
 using arx_host::findApplication;
 
-ARX_RX_DEFINE(AcRxDynamicLinker, AcRxObject, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcRxDynamicLinker, AcRxObject)
 
 bool AcRxDynamicLinker::unlockApplication(void* appId) const {
   auto* application = findApplication(appId);

@@ -1,8 +1,8 @@
-#include "arx/editor.h"
+#include "aced.h"
 
 #include <algorithm>
 
-ARX_RX_DEFINE(AcEditorReactor, AcRxObject, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcEditorReactor, AcRxObject)
 void AcEditorReactor::commandWillStart(const ACHAR*) {}
 void AcEditorReactor::commandEnded(const ACHAR*) {}
 void AcEditorReactor::commandCancelled(const ACHAR*) {}
@@ -12,7 +12,7 @@ void AcEditorReactor::beginSave(AcDbDatabase*, const ACHAR*) {}
 void AcEditorReactor::saveComplete(AcDbDatabase*, const ACHAR*) {}
 void AcEditorReactor::abortSave(AcDbDatabase*) {}
 
-ARX_RX_DEFINE(AcEditor, AcRxObject, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcEditor, AcRxObject)
 
 void AcEditor::addReactor(AcEditorReactor* reactor) {
   if (reactor != nullptr && std::find(m_reactors.begin(), m_reactors.end(), reactor) == m_reactors.end())

@@ -1,8 +1,7 @@
-#include "arx/entity.h"
+#include "dbmain.h"
 
-#include "arx/database.h"
-#include "arx/dwg_filer.h"
-#include "arx/symbol_tables.h"
+#include "dbfiler.h"
+#include "dbsymtb.h"
 #include "object_slot.h"
 
 #include <algorithm>
@@ -22,15 +21,15 @@ void AcDbExtents::addExt(const AcDbExtents& other) {
   addPoint(other.m_max);
 }
 
-ARX_RX_DEFINE(AcDbEntity, AcDbObject, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcDbEntity, AcDbObject)
 
 std::wstring AcDbEntity::layer() const {
-  auto* record = AcRxObject::cast<AcDbLayerTableRecord>(ObjectAccess::object(m_layerId));
+  auto* record = AcDbLayerTableRecord::cast(ObjectAccess::object(m_layerId));
   return record != nullptr ? record->name() : L"";
 }
 
 Acad::ErrorStatus AcDbEntity::setLayer(AcDbObjectId layerId, Adesk::Boolean, bool) {
-  auto* record = AcRxObject::cast<AcDbLayerTableRecord>(ObjectAccess::object(layerId));
+  auto* record = AcDbLayerTableRecord::cast(ObjectAccess::object(layerId));
   if (record == nullptr || record->isErased()) return Acad::eInvalidInput;
   if (database() != nullptr && record->database() != database()) return Acad::eInvalidInput;
   if (!beginChange()) return Acad::eNotOpenForWrite;
@@ -41,7 +40,7 @@ Acad::ErrorStatus AcDbEntity::setLayer(AcDbObjectId layerId, Adesk::Boolean, boo
 Acad::ErrorStatus AcDbEntity::setLayer(const ACHAR* layerName, Adesk::Boolean doSubents, bool allowHiddenLayer) {
   AcDbDatabase* db = database() != nullptr ? database() : acdbHostApplicationServices()->workingDatabase();
   if (db == nullptr || layerName == nullptr) return Acad::eNoDatabase;
-  auto* layers = AcRxObject::cast<AcDbLayerTable>(ObjectAccess::object(db->layerTableId()));
+  auto* layers = AcDbLayerTable::cast(ObjectAccess::object(db->layerTableId()));
   AcDbObjectId id;
   if (layers == nullptr || layers->getAt(layerName, id) != Acad::eOk) return Acad::eKeyNotFound;
   return setLayer(id, doSubents, allowHiddenLayer);

@@ -1,8 +1,8 @@
-#include "arx/geo_data.h"
+#include "dbGeoData.h"
 
-#include "arx/database.h"
-#include "arx/dictionary.h"
-#include "arx/dwg_filer.h"
+#include "dbmain.h"
+#include "dbdict.h"
+#include "dbfiler.h"
 #include "object_slot.h"
 
 using arx_host::ObjectAccess;
@@ -12,7 +12,7 @@ namespace {
 constexpr const ACHAR* kGeoDataName = L"ACAD_GEOGRAPHICDATA";
 }  // namespace
 
-ARX_RX_DEFINE(AcDbGeoData, AcDbObject, ARX_RX_CONCRETE(AcDbGeoData))
+ACRX_CONS_DEFINE_MEMBERS(AcDbGeoData, AcDbObject, 1)
 
 Acad::ErrorStatus AcDbGeoData::setBlockTableRecordId(const AcDbObjectId& blockId) {
   if (!beginChange()) return Acad::eNotOpenForWrite;
@@ -110,7 +110,7 @@ Acad::ErrorStatus AcDbGeoData::dwgInFields(AcDbDwgFiler* filer) {
 Acad::ErrorStatus acdbGetGeoDataObjId(AcDbDatabase* database, AcDbObjectId& id) {
   id = AcDbObjectId::kNull;
   if (database == nullptr) return Acad::eNoDatabase;
-  auto* named = AcRxObject::cast<AcDbDictionary>(ObjectAccess::object(database->namedObjectsDictionaryId()));
+  auto* named = AcDbDictionary::cast(ObjectAccess::object(database->namedObjectsDictionaryId()));
   AcDbObjectId found;
   if (named == nullptr || named->getAt(kGeoDataName, found) != Acad::eOk || found.isErased())
     return Acad::eNotInDatabase;

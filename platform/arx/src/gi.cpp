@@ -1,13 +1,13 @@
-#include "arx/gi.h"
+#include "acgi.h"
 
-ARX_RX_DEFINE(AcGiGeometry, AcRxObject, ARX_RX_ABSTRACT)
-ARX_RX_DEFINE(AcGiWorldGeometry, AcGiGeometry, ARX_RX_ABSTRACT)
-ARX_RX_DEFINE(AcGiViewportGeometry, AcGiGeometry, ARX_RX_ABSTRACT)
-ARX_RX_DEFINE(AcGiCommonDraw, AcRxObject, ARX_RX_ABSTRACT)
-ARX_RX_DEFINE(AcGiWorldDraw, AcGiCommonDraw, ARX_RX_ABSTRACT)
-ARX_RX_DEFINE(AcGiViewportDraw, AcGiCommonDraw, ARX_RX_ABSTRACT)
-ARX_RX_DEFINE(AcGiDrawableTraits, AcRxObject, ARX_RX_CONCRETE(AcGiDrawableTraits))
-ARX_RX_DEFINE(AcGiDrawable, AcRxObject, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcGiGeometry, AcRxObject)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcGiWorldGeometry, AcGiGeometry)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcGiViewportGeometry, AcGiGeometry)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcGiCommonDraw, AcRxObject)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcGiWorldDraw, AcGiCommonDraw)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcGiViewportDraw, AcGiCommonDraw)
+ACRX_CONS_DEFINE_MEMBERS(AcGiDrawableTraits, AcRxObject, 1)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcGiDrawable, AcRxObject)
 
 Adesk::UInt32 AcGiDrawable::setAttributes(AcGiDrawableTraits* traits) { return subSetAttributes(traits); }
 Adesk::Boolean AcGiDrawable::worldDraw(AcGiWorldDraw* worldDraw) { return subWorldDraw(worldDraw); }

@@ -1,8 +1,8 @@
 #include "arx/host_commands.h"
 
-#include "arx/command_stack.h"
-#include "arx/docman.h"
-#include "arx/editor.h"
+#include "accmd.h"
+#include "acdocman.h"
+#include "aced.h"
 #include "arx/host_documents.h"
 #include "host_services.h"
 

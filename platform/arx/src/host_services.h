@@ -1,13 +1,13 @@
 // The host's singletons and its shared internal state.
 #pragma once
 
-#include "arx/command_stack.h"
-#include "arx/database.h"
-#include "arx/docman.h"
-#include "arx/dynamic_linker.h"
-#include "arx/editor.h"
-#include "arx/plot_reactor.h"
-#include "arx/rxdictionary.h"
+#include "accmd.h"
+#include "dbmain.h"
+#include "acdocman.h"
+#include "rxdlinkr.h"
+#include "aced.h"
+#include "acplplotreactor.h"
+#include "rxdict.h"
 
 #include <map>
 #include <set>

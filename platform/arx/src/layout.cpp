@@ -1,13 +1,13 @@
-#include "arx/layout.h"
+#include "dblayout.h"
 
-#include "arx/dwg_filer.h"
+#include "dbfiler.h"
 
 #include <algorithm>
 #include <iterator>
 
 // ---- plot settings ----
 
-ARX_RX_DEFINE(AcDbPlotSettings, AcDbObject, ARX_RX_CONCRETE(AcDbPlotSettings))
+ACRX_CONS_DEFINE_MEMBERS(AcDbPlotSettings, AcDbObject, 1)
 
 AcDbPlotSettings::AcDbPlotSettings(bool modelType) : m_modelType(modelType) {}
 
@@ -53,7 +53,16 @@ Acad::ErrorStatus AcDbPlotSettings::setStdScaleType(StdScaleType type) {
 }
 
 Acad::ErrorStatus AcDbPlotSettings::getStdScale(double& scale) const {
-  static constexpr double kRatios[] = {0, 0.01, 0.02, 0.05, 0.1, 0.125, 0.25, 0.5, 1, 2, 4, 8, 10, 100};
+  // Paper units per drawing unit: an architectural scale of a inches to the
+  // foot is a / 12.
+  static constexpr double kRatios[] = {0,
+                                       1.0 / 128 / 12, 1.0 / 64 / 12, 1.0 / 32 / 12, 1.0 / 16 / 12, 3.0 / 32 / 12,
+                                       1.0 / 8 / 12, 3.0 / 16 / 12, 1.0 / 4 / 12, 3.0 / 8 / 12, 1.0 / 2 / 12,
+                                       3.0 / 4 / 12, 1.0 / 12, 3.0 / 12, 6.0 / 12, 1,
+                                       1, 1.0 / 2, 1.0 / 4, 1.0 / 5, 1.0 / 8, 1.0 / 10, 1.0 / 16, 1.0 / 20, 1.0 / 30,
+                                       1.0 / 40, 1.0 / 50, 1.0 / 100, 2, 4, 8, 10, 100, 1000,
+                                       1.5 / 12};
+  static_assert(sizeof kRatios / sizeof kRatios[0] == k1and1_2in_1ft + 1);
   if (m_stdScaleType == kScaleToFit) return Acad::eNotApplicable;
   scale = kRatios[m_stdScaleType];
   return Acad::eOk;
@@ -121,7 +130,7 @@ Acad::ErrorStatus AcDbPlotSettings::setPlotRotation(PlotRotation rotation) {
 }
 
 Acad::ErrorStatus AcDbPlotSettings::copyFrom(const AcRxObject* other) {
-  auto* source = AcRxObject::cast<AcDbPlotSettings>(other);
+  auto* source = AcDbPlotSettings::cast(other);
   if (source == nullptr) return Acad::eNotThatKindOfClass;
   if (!beginChange()) return Acad::eNotOpenForWrite;
   m_modelType = source->m_modelType;
@@ -166,7 +175,7 @@ Acad::ErrorStatus AcDbPlotSettings::dwgInFields(AcDbDwgFiler* filer) {
   for (double& value : m_margins) filer->readDouble(value);
   filer->readInt32(rotation);
   if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
-  if (plotType < kDisplay || plotType > kLayout || stdScale < kScaleToFit || stdScale > k100_1 || units < kInches ||
+  if (plotType < kDisplay || plotType > kLayout || stdScale < kScaleToFit || stdScale > k1and1_2in_1ft || units < kInches ||
       units > kPixels || rotation < k0degrees || rotation > k270degrees)
     return Acad::eInvalidInput;
   m_plotType = static_cast<PlotType>(plotType);
@@ -178,7 +187,7 @@ Acad::ErrorStatus AcDbPlotSettings::dwgInFields(AcDbDwgFiler* filer) {
 
 // ---- layouts ----
 
-ARX_RX_DEFINE(AcDbLayout, AcDbPlotSettings, ARX_RX_CONCRETE(AcDbLayout))
+ACRX_CONS_DEFINE_MEMBERS(AcDbLayout, AcDbPlotSettings, 1)
 
 AcDbLayout::AcDbLayout() : AcDbPlotSettings(false) {}
 

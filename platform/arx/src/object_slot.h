@@ -1,9 +1,8 @@
 // The host's record behind an object id, and internal access to objects.
 #pragma once
 
-#include "arx/database.h"
-#include "arx/dbobject.h"
-#include "arx/raster_image_def.h"
+#include "dbmain.h"
+#include "imgdef.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "arx/plot_reactor.h"
+#include "acplplotreactor.h"
 
 #include <algorithm>
 
-ARX_RX_DEFINE(AcPlPlotReactor, AcRxObject, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcPlPlotReactor, AcRxObject)
 void AcPlPlotReactor::beginPlot(AcPlPlotProgress*, PlotType) {}
 void AcPlPlotReactor::beginDocument(AcPlPlotInfo&, const ACHAR*, Adesk::Int32, bool, const ACHAR*) {}
 void AcPlPlotReactor::beginPage(AcPlPlotPageInfo&, AcPlPlotInfo&, bool) {}
@@ -12,7 +12,7 @@ void AcPlPlotReactor::endPlot(AcPlPlotProgress::PlotCancelStatus) {}
 void AcPlPlotReactor::plotCancelled() {}
 void AcPlPlotReactor::pageCancelled() {}
 
-ARX_RX_DEFINE(AcPlPlotReactorMgr, AcRxObject, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcPlPlotReactorMgr, AcRxObject)
 
 void AcPlPlotReactorMgr::addReactor(AcPlPlotReactor* reactor) {
   if (reactor != nullptr && std::find(m_reactors.begin(), m_reactors.end(), reactor) == m_reactors.end())

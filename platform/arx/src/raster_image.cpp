@@ -1,6 +1,6 @@
-#include "arx/raster_image.h"
+#include "imgent.h"
 
-#include "arx/dwg_filer.h"
+#include "dbfiler.h"
 #include "arx/host_test_hooks.h"
 #include "host_services.h"
 #include "object_slot.h"
@@ -20,7 +20,7 @@ std::atomic<bool> g_definitionReactorsEnabled{true};
 
 }  // namespace
 
-ARX_RX_DEFINE(AcDbRasterImage, AcDbEntity, ARX_RX_CONCRETE(AcDbRasterImage))
+ACRX_CONS_DEFINE_MEMBERS(AcDbRasterImage, AcDbEntity, 1)
 
 AcDbRasterImage::AcDbRasterImage() = default;
 
@@ -30,10 +30,10 @@ Acad::ErrorStatus AcDbRasterImage::setImageDefId(AcDbObjectId definitionId) {
   return Acad::eOk;
 }
 
-Acad::ErrorStatus AcDbRasterImage::setReactorId(AcDbObjectId reactorId) {
-  if (!beginChange()) return Acad::eNotOpenForWrite;
+// As every setter, only while open for write; otherwise nothing changes.
+void AcDbRasterImage::setReactorId(AcDbObjectId reactorId) {
+  if (!beginChange()) return;
   m_reactorId = reactorId;
-  return Acad::eOk;
 }
 
 Adesk::Boolean AcDbRasterImage::setOrientation(const AcGePoint3d& origin, const AcGeVector3d& u,
@@ -74,11 +74,10 @@ Acad::ErrorStatus AcDbRasterImage::setBrightness(Adesk::Int8 value) { return set
 Acad::ErrorStatus AcDbRasterImage::setContrast(Adesk::Int8 value) { return setPercent(m_contrast, value); }
 Acad::ErrorStatus AcDbRasterImage::setFade(Adesk::Int8 value) { return setPercent(m_fade, value); }
 
-Acad::ErrorStatus AcDbRasterImage::setShowImage(Adesk::Boolean show) {
-  if (!beginChange()) return Acad::eNotOpenForWrite;
-  if (m_showImage != show) showImageRecord().push_back({objectId(), show});
-  m_showImage = show;
-  return Acad::eOk;
+void AcDbRasterImage::setShowImage(bool value) {
+  if (!beginChange()) return;
+  if (m_showImage != value) showImageRecord().push_back({objectId(), value});
+  m_showImage = value;
 }
 
 Acad::ErrorStatus AcDbRasterImage::getGeomExtents(AcDbExtents& extents) const {
@@ -129,11 +128,11 @@ Acad::ErrorStatus AcDbRasterImage::dwgInFields(AcDbDwgFiler* filer) {
 namespace arx_host {
 
 void ObjectAccess::bumpDefinitionRevision(AcDbObject* image) {
-  if (auto* raster = AcRxObject::cast<AcDbRasterImage>(image)) ++raster->m_definitionRevision;
+  if (auto* raster = AcDbRasterImage::cast(image)) ++raster->m_definitionRevision;
 }
 
 Adesk::UInt32 ObjectAccess::definitionRevision(const AcDbObject* image) {
-  auto* raster = AcRxObject::cast<AcDbRasterImage>(image);
+  auto* raster = AcDbRasterImage::cast(image);
   return raster != nullptr ? raster->m_definitionRevision : 0;
 }
 
@@ -141,7 +140,7 @@ Adesk::UInt32 ObjectAccess::definitionRevision(const AcDbObject* image) {
 
 // ---- the definition reactor ----
 
-ARX_RX_DEFINE(AcDbRasterImageDefReactor, AcDbObject, ARX_RX_CONCRETE(AcDbRasterImageDefReactor))
+ACRX_CONS_DEFINE_MEMBERS(AcDbRasterImageDefReactor, AcDbObject, 1)
 
 void AcDbRasterImageDefReactor::setEnable(Adesk::Boolean enable) { g_definitionReactorsEnabled = enable; }
 Adesk::Boolean AcDbRasterImageDefReactor::isEnabled() { return g_definitionReactorsEnabled; }

@@ -1,14 +1,14 @@
-#include "arx/raster_image_def.h"
+#include "imgdef.h"
 
-#include "arx/database.h"
-#include "arx/dictionary.h"
-#include "arx/dwg_filer.h"
+#include "dbmain.h"
+#include "dbdict.h"
+#include "dbfiler.h"
 #include "arx/host_images.h"
 #include "object_slot.h"
 
 using arx_host::ObjectAccess;
 
-ARX_RX_DEFINE(AcDbRasterImageDef, AcDbObject, ARX_RX_CONCRETE(AcDbRasterImageDef))
+ACRX_CONS_DEFINE_MEMBERS(AcDbRasterImageDef, AcDbObject, 1)
 
 AcDbRasterImageDef::AcDbRasterImageDef() = default;
 AcDbRasterImageDef::~AcDbRasterImageDef() = default;
@@ -57,7 +57,7 @@ Acad::ErrorStatus AcDbRasterImageDef::unload(Adesk::Boolean) {
 
 AcDbObjectId AcDbRasterImageDef::imageDictionary(AcDbDatabase* database) {
   if (database == nullptr) return AcDbObjectId::kNull;
-  auto* named = AcRxObject::cast<AcDbDictionary>(ObjectAccess::object(database->namedObjectsDictionaryId()));
+  auto* named = AcDbDictionary::cast(ObjectAccess::object(database->namedObjectsDictionaryId()));
   AcDbObjectId id;
   if (named == nullptr || named->getAt(imageDictionaryName(), id) != Acad::eOk || id.isErased())
     return AcDbObjectId::kNull;

@@ -1,8 +1,8 @@
-#include "arx/raster_variables.h"
+#include "imgvars.h"
 
-#include "arx/database.h"
-#include "arx/dictionary.h"
-#include "arx/dwg_filer.h"
+#include "dbmain.h"
+#include "dbdict.h"
+#include "dbfiler.h"
 #include "object_slot.h"
 
 using arx_host::ObjectAccess;
@@ -11,12 +11,12 @@ namespace {
 constexpr const ACHAR* kVariablesName = L"ACAD_IMAGE_VARS";
 }
 
-ARX_RX_DEFINE(AcDbRasterVariables, AcDbObject, ARX_RX_CONCRETE(AcDbRasterVariables))
+ACRX_CONS_DEFINE_MEMBERS(AcDbRasterVariables, AcDbObject, 1)
 
 AcDbRasterVariables* AcDbRasterVariables::openRasterVariables(AcDb::OpenMode mode, AcDbDatabase* database) {
   if (database == nullptr) database = acdbHostApplicationServices()->workingDatabase();
   if (database == nullptr) return nullptr;
-  auto* named = AcRxObject::cast<AcDbDictionary>(ObjectAccess::object(database->namedObjectsDictionaryId()));
+  auto* named = AcDbDictionary::cast(ObjectAccess::object(database->namedObjectsDictionaryId()));
   if (named == nullptr) return nullptr;
   AcDbObjectId id;
   if (named->getAt(kVariablesName, id) != Acad::eOk || id.isErased()) {

@@ -1,5 +1,5 @@
-#include "arx/rxdictionary.h"
-#include "arx/rxobject.h"
+#include "rxdict.h"
+#include "rxobject.h"
 
 #include "host_services.h"
 
@@ -28,7 +28,7 @@ Acad::ErrorStatus AcRxObject::copyFrom(const AcRxObject*) { return Acad::eNotApp
 Adesk::Boolean AcRxObject::isEqualTo(const AcRxObject* other) const { return other == this; }
 bool AcRxObject::isKindOf(const AcRxClass* aClass) const { return isA()->isDerivedFrom(aClass); }
 
-ARX_RX_DEFINE(AcRxDictionary, AcRxObject, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcRxDictionary, AcRxObject)
 
 AcRxObject* AcRxDictionary::at(const ACHAR* key) const {
   if (key == nullptr) return nullptr;
@@ -59,5 +59,5 @@ Adesk::UInt32 AcRxDictionary::numEntries() const { return static_cast<Adesk::UIn
 AcRxDictionary* acrxSysRegistry() { return &arx_host::services().registry; }
 
 AcRxDictionary* acrxClassDictionary() {
-  return AcRxObject::cast<AcRxDictionary>(acrxSysRegistry()->at(L"ClassDictionary"));
+  return AcRxDictionary::cast(acrxSysRegistry()->at(L"ClassDictionary"));
 }

@@ -1,8 +1,7 @@
-#include "arx/symbol_tables.h"
+#include "dbsymtb.h"
 
-#include "arx/database.h"
-#include "arx/dwg_filer.h"
-#include "arx/entity.h"
+#include "dbmain.h"
+#include "dbfiler.h"
 #include "host_services.h"
 #include "object_slot.h"
 
@@ -10,7 +9,7 @@ using arx_host::ObjectAccess;
 
 // ---- records ----
 
-ARX_RX_DEFINE(AcDbSymbolTableRecord, AcDbObject, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcDbSymbolTableRecord, AcDbObject)
 
 Acad::ErrorStatus AcDbSymbolTableRecord::getName(const ACHAR*& name) const {
   name = m_name.c_str();
@@ -40,14 +39,14 @@ Acad::ErrorStatus AcDbSymbolTableRecord::dwgInFields(AcDbDwgFiler* filer) {
 
 // ---- tables ----
 
-ARX_RX_DEFINE(AcDbSymbolTable, AcDbObject, ARX_RX_ABSTRACT)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcDbSymbolTable, AcDbObject)
 
 Acad::ErrorStatus AcDbSymbolTable::getAt(const ACHAR* name, AcDbObjectId& id, bool getErasedRecord) const {
   id = AcDbObjectId::kNull;
   if (name == nullptr) return Acad::eInvalidInput;
   std::wstring wanted = arx_host::upper(name);
   for (AcDbObjectId recordId : m_records) {
-    auto* record = AcRxObject::cast<AcDbSymbolTableRecord>(ObjectAccess::object(recordId));
+    auto* record = AcDbSymbolTableRecord::cast(ObjectAccess::object(recordId));
     if (record == nullptr || (record->isErased() && !getErasedRecord)) continue;
     if (arx_host::upper(record->name()) == wanted) {
       id = recordId;
@@ -99,6 +98,12 @@ Acad::ErrorStatus AcDbSymbolTable::add(AcDbObjectId& id, AcDbSymbolTableRecord* 
   ObjectAccess::setOwnerQuietly(record, objectId());
   m_records.push_back(record->objectId());
   id = record->objectId();
+  return Acad::eOk;
+}
+
+Acad::ErrorStatus AcDbBlockTable::newIterator(AcDbBlockTableIterator*& iterator, bool atBeginning,
+                                              bool skipDeleted) const {
+  iterator = new AcDbBlockTableIterator(this, atBeginning, skipDeleted);
   return Acad::eOk;
 }
 
@@ -167,10 +172,10 @@ Acad::ErrorStatus AcDbSymbolTableIterator::getRecord(AcDbSymbolTableRecord*& rec
 
 // ---- blocks ----
 
-ARX_RX_DEFINE(AcDbBlockTable, AcDbSymbolTable, ARX_RX_CONCRETE(AcDbBlockTable))
+ACRX_CONS_DEFINE_MEMBERS(AcDbBlockTable, AcDbSymbolTable, 1)
 const AcRxClass* AcDbBlockTable::recordClass() const { return AcDbBlockTableRecord::desc(); }
 
-ARX_RX_DEFINE(AcDbBlockTableRecord, AcDbSymbolTableRecord, ARX_RX_CONCRETE(AcDbBlockTableRecord))
+ACRX_CONS_DEFINE_MEMBERS(AcDbBlockTableRecord, AcDbSymbolTableRecord, 1)
 
 Acad::ErrorStatus AcDbBlockTableRecord::appendAcDbEntity(AcDbEntity* entity) {
   AcDbObjectId id;
@@ -272,10 +277,10 @@ Acad::ErrorStatus AcDbBlockTableRecordIterator::getEntity(AcDbEntity*& entity, A
 
 // ---- layers ----
 
-ARX_RX_DEFINE(AcDbLayerTable, AcDbSymbolTable, ARX_RX_CONCRETE(AcDbLayerTable))
+ACRX_CONS_DEFINE_MEMBERS(AcDbLayerTable, AcDbSymbolTable, 1)
 const AcRxClass* AcDbLayerTable::recordClass() const { return AcDbLayerTableRecord::desc(); }
 
-ARX_RX_DEFINE(AcDbLayerTableRecord, AcDbSymbolTableRecord, ARX_RX_CONCRETE(AcDbLayerTableRecord))
+ACRX_CONS_DEFINE_MEMBERS(AcDbLayerTableRecord, AcDbSymbolTableRecord, 1)
 
 void AcDbLayerTableRecord::setIsOff(bool off) {
   if (beginChange()) m_off = off;

@@ -1,17 +1,21 @@
-#include "arx/sysvars.h"
+#include "acedads.h"
+#include "acutads.h"
+#include "acutmem.h"
 
-#include "arx/database.h"
-#include "arx/docman.h"
+#include "dbmain.h"
+#include "acdocman.h"
 #include "arx/host_views.h"
-#include "arx/layout.h"
+#include "dblayout.h"
 #include "database_state.h"
-#include "arx/symbol_tables.h"
-#include "arx/viewport.h"
+#include "dbsymtb.h"
+#include "dbents.h"
 #include "host_services.h"
 #include "object_slot.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 using arx_host::ObjectAccess;
 
@@ -20,7 +24,9 @@ namespace {
 short g_backgroundPlot = 2;  // BACKGROUNDPLOT: bit 1 plots, bit 2 publishes in the background
 
 ACHAR* newString(const std::wstring& text) {
-  auto* copy = new ACHAR[text.size() + 1];
+  // Freed by acutDelBuffer, which cannot know the type: malloc and free.
+  auto* copy = static_cast<ACHAR*>(std::malloc((text.size() + 1) * sizeof(ACHAR)));
+  if (copy == nullptr) throw std::bad_alloc();
   std::wmemcpy(copy, text.c_str(), text.size() + 1);
   return copy;
 }
@@ -114,7 +120,7 @@ int acedGetVar(const ACHAR* name, resbuf* result) {
     AcGePoint2d p = key == L"LIMMIN" ? db->limmin() : db->limmax();
     setPoint(result, RTPOINT, p.x, p.y);
   } else if (key == L"CLAYER") {
-    auto* layer = AcRxObject::cast<AcDbLayerTableRecord>(ObjectAccess::object(db->clayer()));
+    auto* layer = AcDbLayerTableRecord::cast(ObjectAccess::object(db->clayer()));
     setString(result, layer != nullptr ? layer->name() : L"");
   } else if (key == L"DWGNAME") {
     setString(result, host.documents.curDocument()->docTitle());
@@ -139,7 +145,7 @@ int acedSetVar(const ACHAR* name, const resbuf* value) {
     if (!integerOf(value, integer) || (integer != 0 && integer != 1)) return RTERROR;
     if ((integer == 1) == db->tilemode()) return RTNORM;
     // Back to the paper layout shown last.
-    auto* last = AcRxObject::cast<AcDbLayout>(ObjectAccess::object(ObjectAccess::state(db).currentLayout));
+    auto* last = AcDbLayout::cast(ObjectAccess::object(ObjectAccess::state(db).currentLayout));
     Acad::ErrorStatus status = integer == 1 ? arx_host::setModel(db)
                                : last != nullptr ? arx_host::setLayout(db, last->layoutName(), false)
                                                  : Acad::eKeyNotFound;
@@ -150,10 +156,10 @@ int acedSetVar(const ACHAR* name, const resbuf* value) {
     if (db->tilemode()) return integer == 2 ? RTNORM : RTERROR;
     if (integer == 1) return arx_host::setPaperSpace(db) == Acad::eOk ? RTNORM : RTERROR;
     // Find the floating viewport of that number in the current layout.
-    auto* block = AcRxObject::cast<AcDbBlockTableRecord>(ObjectAccess::object(arx_host::currentLayoutBlockId(db)));
+    auto* block = AcDbBlockTableRecord::cast(ObjectAccess::object(arx_host::currentLayoutBlockId(db)));
     if (block == nullptr) return RTERROR;
     for (AcDbObjectId id : block->entityIds()) {
-      auto* viewport = AcRxObject::cast<AcDbViewport>(ObjectAccess::object(id));
+      auto* viewport = AcDbViewport::cast(ObjectAccess::object(id));
       if (viewport != nullptr && viewport->number() == integer)
         return arx_host::setModelSpaceViewport(db, id) == Acad::eOk ? RTNORM : RTERROR;
     }
@@ -167,7 +173,7 @@ int acedSetVar(const ACHAR* name, const resbuf* value) {
   }
   if (key == L"CLAYER") {
     if (value->restype != RTSTR || value->resval.rstring == nullptr) return RTERROR;
-    auto* layers = AcRxObject::cast<AcDbLayerTable>(ObjectAccess::object(db->layerTableId()));
+    auto* layers = AcDbLayerTable::cast(ObjectAccess::object(db->layerTableId()));
     AcDbObjectId layer;
     if (layers == nullptr || layers->getAt(value->resval.rstring, layer) != Acad::eOk) return RTERROR;
     return db->setClayer(layer) == Acad::eOk ? RTNORM : RTERROR;
@@ -177,8 +183,8 @@ int acedSetVar(const ACHAR* name, const resbuf* value) {
   return RTERROR;
 }
 
-void acutDelBuffer(ACHAR*& buffer) {
-  delete[] buffer;
+void acutDelBuffer(void*& buffer) {
+  std::free(buffer);
   buffer = nullptr;
 }
 
@@ -192,7 +198,7 @@ resbuf* acutNewRb(int type) {
 int acutRelRb(resbuf* list) {
   while (list != nullptr) {
     resbuf* next = list->rbnext;
-    if (list->restype == RTSTR) delete[] list->resval.rstring;
+    if (list->restype == RTSTR) std::free(list->resval.rstring);
     delete list;
     list = next;
   }

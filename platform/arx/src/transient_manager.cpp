@@ -48,7 +48,7 @@ class SinkGeometry final : public AcGiWorldGeometry {
   Adesk::Boolean image(const AcGiImageBGRA32& source, const AcGePoint3d& position, const AcGeVector3d& u,
                        const AcGeVector3d& v, TransparencyMode mode) const override {
     if (source.image() == nullptr || source.width() == 0 || source.height() == 0) return false;
-    if (u.crossProduct(v).isZeroLength(1e-12)) return false;
+    if (u.crossProduct(v).length() <= 1e-12) return false;
     if (m_sink) m_sink(DrawnPicture{&source, position, u, v, mode});
     return true;
   }
@@ -172,13 +172,13 @@ bool AcGiTransientManager::addTransient(AcGiDrawable* drawable, AcGiTransientDra
   return arx_host::record(TransientCall::kAdd, drawable, viewportNumbers, ok);
 }
 
-bool AcGiTransientManager::updateTransient(AcGiDrawable* drawable, const AcArray<int>& viewportNumbers) {
+void AcGiTransientManager::updateTransient(AcGiDrawable* drawable, const AcArray<int>& viewportNumbers) {
   auto found = arx_host::findEntry(drawable);
   bool ok = found != state().entries.end();
   if (ok && !viewportNumbers.isEmpty() && !found->everyViewport)
     ok = arx_host::allListed(*found, arx_host::toVector(viewportNumbers));
   if (ok) ++found->updates;
-  return arx_host::record(TransientCall::kUpdate, drawable, viewportNumbers, ok);
+  arx_host::record(TransientCall::kUpdate, drawable, viewportNumbers, ok);
 }
 
 bool AcGiTransientManager::eraseTransient(AcGiDrawable* drawable, const AcArray<int>& viewportNumbers) {

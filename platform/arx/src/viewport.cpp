@@ -1,22 +1,22 @@
-#include "arx/viewport.h"
+#include "dbents.h"
 
-#include "arx/dwg_filer.h"
-#include "arx/layout.h"
-#include "arx/symbol_tables.h"
+#include "dbfiler.h"
+#include "dblayout.h"
+#include "dbsymtb.h"
 #include "database_state.h"
 
 using arx_host::ObjectAccess;
 
-ARX_RX_DEFINE(AcDbViewport, AcDbEntity, ARX_RX_CONCRETE(AcDbViewport))
+ACRX_CONS_DEFINE_MEMBERS(AcDbViewport, AcDbEntity, 1)
 
-int AcDbViewport::number() const {
+Adesk::Int16 AcDbViewport::number() const {
   AcDbDatabase* db = database();
   if (db == nullptr || isErased()) return -1;
   const auto& state = ObjectAccess::state(db);
   if (state.tilemode) return -1;
-  auto* layout = AcRxObject::cast<AcDbLayout>(ObjectAccess::object(state.currentLayout));
+  auto* layout = AcDbLayout::cast(ObjectAccess::object(state.currentLayout));
   if (layout == nullptr || ownerId() != layout->getBlockTableRecordId()) return -1;
-  auto* block = AcRxObject::cast<AcDbBlockTableRecord>(ObjectAccess::object(ownerId()));
+  auto* block = AcDbBlockTableRecord::cast(ObjectAccess::object(ownerId()));
   if (block == nullptr) return -1;
   int number = 0;
   for (AcDbObjectId id : block->entityIds()) {

@@ -1,10 +1,10 @@
 #include "arx/host_views.h"
 
-#include "arx/dictionary.h"
+#include "dbdict.h"
 #include "arx/host_commands.h"
-#include "arx/layout.h"
-#include "arx/symbol_tables.h"
-#include "arx/viewport.h"
+#include "dblayout.h"
+#include "dbsymtb.h"
+#include "dbents.h"
 #include "database_state.h"
 #include "host_services.h"
 
@@ -19,7 +19,7 @@ ScreenSize g_screen;  // the host window's drawing area
 
 template <class T>
 T* resident(AcDbObjectId id) {
-  return AcRxObject::cast<T>(ObjectAccess::object(id));
+  return T::cast(ObjectAccess::object(id));
 }
 
 AcDbViewport* activeViewport(const AcDbDatabase* database) {

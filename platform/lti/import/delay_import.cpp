@@ -1,29 +1,57 @@
-// Thunks that bind the decoder library at the first call of each function.
+// Thunks that bind the decoder library at the first call of each exported
+// function, as the platform's delay-load import library does.
 #include "exports.h"
 #include "os/delay_load.h"
+
+#include <atomic>
 
 namespace {
 
 DelayLoadImport g_decoder{LTI_DSDK_LIBRARY_NAME};
 
-// Resolves once per function; a failed bind raises and is tried again next call.
+// The function behind `slot`, bound at its first call. A failed bind raises
+// and is tried again at the next call. No static initialisation guard is
+// held across the bind: a handler of the failure may leave by a jump.
 template <class Fn>
-Fn bind(const char* name) {
-  return reinterpret_cast<Fn>(delayLoadHelper(g_decoder, name));
+Fn bound(std::atomic<FARPROC>& slot, const char* name) {
+  FARPROC function = slot.load(std::memory_order_acquire);
+  if (function == nullptr) {
+    function = delayLoadHelper(g_decoder, name);
+    slot.store(function, std::memory_order_release);
+  }
+  // Through the generic function type, as every bound function is called by
+  // its own type.
+  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(function));
 }
+
+std::atomic<FARPROC> g_lti_dsdk_create_reader{nullptr};  // once bound
+std::atomic<FARPROC> g_lti_dsdk_reader_initialize{nullptr};  // once bound
+std::atomic<FARPROC> g_lti_dsdk_stage_read{nullptr};  // once bound
+std::atomic<FARPROC> g_lti_dsdk_image_num_bands{nullptr};  // once bound
+std::atomic<FARPROC> g_lti_dsdk_image_data_type{nullptr};  // once bound
+std::atomic<FARPROC> g_lti_dsdk_num_bytes{nullptr};  // once bound
 
 }  // namespace
 
+#define CALL(function) bound<decltype(&function)>(g_##function, #function)
+
 namespace LizardTech {
 
-MrSIDImageReader* MrSIDImageReader::create() {
-  static const auto fn = bind<decltype(&lti_dsdk_create_reader)>("lti_dsdk_create_reader");
-  return fn();
+MrSIDImageReader* MrSIDImageReader::create() { return CALL(lti_dsdk_create_reader)(); }
+
+LT_STATUS MrSIDImageReader::initialize(const LTFileSpec& fileSpec, bool useWorldFile, MrSIDMemoryUsage memoryUsage,
+                                       MrSIDStreamUsage streamUsage) {
+  return CALL(lti_dsdk_reader_initialize)(this, &fileSpec, useWorldFile, memoryUsage, streamUsage);
 }
 
-lt_uint32 LTIUtils::getNumBytes(LTIDataType type) {
-  static const auto fn = bind<decltype(&lti_dsdk_num_bytes)>("lti_dsdk_num_bytes");
-  return fn(type);
+LT_STATUS LTIImageStage::read(const LTIScene& scene, LTISceneBuffer& buffer) {
+  return CALL(lti_dsdk_stage_read)(this, &scene, &buffer);
 }
+
+lt_uint16 LTIImage::getNumBands() const { return CALL(lti_dsdk_image_num_bands)(this); }
+
+LTIDataType LTIImage::getDataType() const { return static_cast<LTIDataType>(CALL(lti_dsdk_image_data_type)(this)); }
+
+lt_uint32 LTIUtils::getNumBytes(LTIDataType type) { return CALL(lti_dsdk_num_bytes)(type); }
 
 }  // namespace LizardTech

@@ -64,10 +64,10 @@ Status readIndex(NativeFile fd, const Header& header, std::uint32_t headerSize, 
 SidReader::SidReader() { readerCreated(); }
 SidReader::~SidReader() { readerDestroyed(); }
 
-void SidReader::release() { delete this; }
+void SidReader::release() const { delete this; }
 
-LT_STATUS SidReader::initialize(const LizardTech::LTFileSpec& file, bool /*useWorldFile*/, int /*memoryUsage*/,
-                                int /*streamUsage*/) {
+LT_STATUS SidReader::openFile(const LizardTech::LTFileSpec& file, bool /*useWorldFile*/,
+                              LizardTech::MrSIDMemoryUsage /*memoryUsage*/, LizardTech::MrSIDStreamUsage /*streamUsage*/) {
   if (takeOpenFailure()) return kStsInjectedOpenFailure;
   deliverPendingOpenFault(file.path());
   if (m_tiles) return kStsAlreadyInitialized;
@@ -128,7 +128,7 @@ Status SidReader::open(const LizardTech::LTFileSpec& file) {
   return kOk;
 }
 
-LT_STATUS SidReader::read(const LizardTech::LTIScene& scene, LizardTech::LTISceneBuffer& buffer) {
+LT_STATUS SidReader::decodeScene(const LizardTech::LTIScene& scene, LizardTech::LTISceneBuffer& buffer) {
   if (takeReadFailure()) return kStsInjectedReadFailure;
   if (!m_tiles) return kStsNotInitialized;
   deliverPendingDecodeFault(m_file);

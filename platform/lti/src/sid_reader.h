@@ -25,22 +25,23 @@ class SidReader final : public LizardTech::MrSIDImageReader {
   SidReader();
   ~SidReader() override;
 
-  LizardTech::LT_STATUS initialize(const LizardTech::LTFileSpec& file, bool useWorldFile, int memoryUsage,
-                                   int streamUsage) override;
-  void release() override;
-  LizardTech::LT_STATUS read(const LizardTech::LTIScene& scene, LizardTech::LTISceneBuffer& buffer) override;
+  void release() const override;
   double getMinMagnification() const override;
 
-  int getWidth() const override { return m_header.width; }
-  int getHeight() const override { return m_header.height; }
+  LizardTech::lt_uint32 getWidth() const override { return static_cast<LizardTech::lt_uint32>(m_header.width); }
+  LizardTech::lt_uint32 getHeight() const override { return static_cast<LizardTech::lt_uint32>(m_header.height); }
   const LizardTech::LTIPixel& getPixelProps() const override { return m_pixel; }
   const LizardTech::LTIPixel& getMinDynamicRange() const override { return m_rangeMin; }
   const LizardTech::LTIPixel& getMaxDynamicRange() const override { return m_rangeMax; }
   const LizardTech::LTIGeoCoord& getGeoCoord() const override { return m_geo; }
-  LizardTech::lt_uint16 getNumBands() const override { return m_header.bands; }
-  LizardTech::LTIDataType getDataType() const override { return static_cast<LizardTech::LTIDataType>(m_header.dataType); }
 
   std::vector<std::uint64_t> decodedTilesByLevel() const;
+
+ protected:
+  LizardTech::LT_STATUS openFile(const LizardTech::LTFileSpec& file, bool useWorldFile,
+                                 LizardTech::MrSIDMemoryUsage memoryUsage,
+                                 LizardTech::MrSIDStreamUsage streamUsage) override;
+  LizardTech::LT_STATUS decodeScene(const LizardTech::LTIScene& scene, LizardTech::LTISceneBuffer& buffer) override;
 
  private:
   static constexpr int kMaxLevels = 32;  // far above the 12 levels of the largest image

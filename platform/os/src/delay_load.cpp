@@ -3,7 +3,7 @@
 #include "os/library.h"
 #include "os/structured_exception.h"
 
-__attribute__((weak)) PfnDliHook __pfnDliFailureHook2 = nullptr;
+__attribute__((weak)) PfnDliHook __pfnDliFailureHook2 = nullptr;  // C linkage, as declared
 
 namespace {
 
@@ -23,22 +23,25 @@ DelayLoadInfo makeInfo(const DelayLoadImport& import, const char* procName) {
 
 HMODULE loadImport(DelayLoadImport& import, const char* procName) {
   if (HMODULE loaded = import.module.load(std::memory_order_acquire)) return loaded;
-  std::lock_guard lock(import.loadMutex);
-  if (HMODULE loaded = import.module.load(std::memory_order_relaxed)) return loaded;
-
-  HMODULE module = LoadLibraryA(import.dllName);
-  if (module == nullptr) {
-    DelayLoadInfo info = makeInfo(import, procName);
-    info.dwLastError = GetLastError();
-    if (__pfnDliFailureHook2 != nullptr)
-      module = static_cast<HMODULE>(__pfnDliFailureHook2(dliFailLoadLib, &info));
+  DelayLoadInfo info = makeInfo(import, procName);
+  {
+    // The failure is raised after the lock is given back: a handler may leave
+    // by a jump that unwinds nothing.
+    std::lock_guard lock(import.loadMutex);
+    if (HMODULE loaded = import.module.load(std::memory_order_relaxed)) return loaded;
+    HMODULE module = LoadLibraryA(import.dllName);
     if (module == nullptr) {
-      SetLastError(info.dwLastError);
-      raiseDelayLoadFailure(kDelayLoadModNotFound, info);
+      info.dwLastError = GetLastError();
+      if (__pfnDliFailureHook2 != nullptr)
+        module = reinterpret_cast<HMODULE>(__pfnDliFailureHook2(dliFailLoadLib, &info));
+    }
+    if (module != nullptr) {
+      import.module.store(module, std::memory_order_release);
+      return module;
     }
   }
-  import.module.store(module, std::memory_order_release);
-  return module;
+  SetLastError(info.dwLastError);
+  raiseDelayLoadFailure(kDelayLoadModNotFound, info);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "os/file_access.h"
+#include "io.h"
 
 #include "path_text.h"
 

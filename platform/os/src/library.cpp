@@ -158,7 +158,7 @@ FARPROC GetProcAddress(HMODULE module, const char* procName) {
   }
   void* proc = dlsym(module, procName);
   SetLastError(proc ? ERROR_SUCCESS : ERROR_PROC_NOT_FOUND);
-  return proc;
+  return reinterpret_cast<FARPROC>(proc);
 }
 
 DWORD GetModuleFileNameW(HMODULE module, wchar_t* fileName, DWORD size) {

@@ -2,6 +2,7 @@
 
 #include "os/dialog_answers.h"
 #include "os/file_access.h"
+#include "io.h"
 #include "os/library.h"
 
 #include <deque>

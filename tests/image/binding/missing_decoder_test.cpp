@@ -3,7 +3,7 @@
 // calling site; the program goes on, and a later call tries again.
 #include "arx/arx_test_hooks.h"
 #include "image/mrsid_image.h"
-#include "os/structured_exception.h"
+#include "image/structured_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 DWORD openCode(MrSIDImage& image) {
   try {
     image.open(L"/nonexistent/a.sid");
-  } catch (const os::StructuredException& e) {
+  } catch (const StructuredFailure& e) {
     return e.code();
   } catch (...) {
     return 1;

@@ -2,7 +2,7 @@
 // simulated host and tests; never by the plug-in. Thread-safety: main thread only.
 #pragma once
 
-#include "arx/dynamic_linker.h"
+#include "rxdlinkr.h"
 
 #include <string>
 #include <vector>

@@ -3,8 +3,8 @@
 // simulated host and tests; never by the plug-in. Thread-safety: main thread only.
 #pragma once
 
-#include "arx/database.h"
-#include "arx/docman.h"
+#include "dbmain.h"
+#include "acdocman.h"
 
 #include <memory>
 #include <string>

@@ -5,7 +5,7 @@
 // plug-in. Thread-safety: main thread only.
 #pragma once
 
-#include "arx/database.h"
+#include "dbmain.h"
 
 #include <memory>
 #include <string>

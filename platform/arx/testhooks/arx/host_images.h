@@ -9,7 +9,7 @@
 // may be read from any thread.
 #pragma once
 
-#include "arx/error_status.h"
+#include "acadstrc.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,8 +2,8 @@
 // calls. Never included by the plug-in. Thread-safety: main thread only.
 #pragma once
 
-#include "arx/dbid.h"
-#include "arx/docman.h"
+#include "dbid.h"
+#include "acdocman.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // Thread-safety: main thread only.
 #pragma once
 
-#include "arx/transient.h"
+#include "acgitransient.h"
 
 #include <functional>
 #include <vector>

@@ -4,8 +4,9 @@
 // Thread-safety: main thread only.
 #pragma once
 
-#include "arx/database.h"
-#include "arx/ge.h"
+#include "dbmain.h"
+#include "gept2d.h"
+#include "gept3d.h"
 
 #include <string>
 

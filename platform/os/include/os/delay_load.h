@@ -9,10 +9,18 @@
 // library is bound once however many threads call at the same moment.
 #pragma once
 
+#include "os/structured_exception.h"
 #include "os/win32_types.h"
 
 #include <atomic>
 #include <mutex>
+
+// The facility of the delay-load failure codes:
+// VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND) = 0xC06D007E.
+constexpr DWORD FACILITY_VISUALCPP = 0x6D;
+constexpr DWORD VcppException(DWORD severity, DWORD error) {
+  return severity | (FACILITY_VISUALCPP << 16) | error;
+}
 
 enum {
   dliStartProcessing = 0,
@@ -38,13 +46,13 @@ struct DelayLoadInfo {
   DWORD dwLastError;        // the error of the failed step
 };
 
-using PfnDliHook = FARPROC (*)(unsigned notification, DelayLoadInfo* info);
+using PfnDliHook = FARPROC(WINAPI*)(unsigned notification, DelayLoadInfo* info);
 
 // Called when a step fails; a non-null answer (a module for dliFailLoadLib,
 // a function for dliFailGetProc) lets the binding go on. Each module has its
 // own; a module installs its hook by defining this variable with its hook as
 // the initial value (the helper's own definition is weak and null).
-extern PfnDliHook __pfnDliFailureHook2;
+extern "C" PfnDliHook __pfnDliFailureHook2;
 
 // One delay-loaded library, as the import library describes it.
 struct DelayLoadImport {

@@ -6,9 +6,6 @@
 #include "os/win32_types.h"
 
 
-// Access test: mode 0 existence, 2 write, 4 read, 6 read and write. 0 when the
-// access is allowed, else -1 with errno (ENOENT, EACCES, EINVAL for a bad mode).
-int _waccess(const wchar_t* path, int mode);
 
 // Deletes a file (not a directory). FALSE with GetLastError on failure:
 // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND or ERROR_ACCESS_DENIED.

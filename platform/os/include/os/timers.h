@@ -14,7 +14,7 @@
 
 using HWND = void*;
 using UINT_PTR = std::uintptr_t;
-using TIMERPROC = void (*)(HWND window, UINT message, UINT_PTR timerId, DWORD tickCount);
+using TIMERPROC = void(CALLBACK*)(HWND window, UINT message, UINT_PTR timerId, DWORD tickCount);
 
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT USER_TIMER_MINIMUM = 0x0000000A;

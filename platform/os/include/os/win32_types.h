@@ -3,7 +3,10 @@
 
 #include <cstdint>
 
-using DWORD = unsigned long;
+// 32 bits, as on Windows (where it is an unsigned long, and long is 32 bits).
+using DWORD = std::uint32_t;
+using LONG = std::int32_t;
+using ULONG = std::uint32_t;
 using BOOL = int;
 using UINT = unsigned int;
 using ULONG_PTR = std::uintptr_t;
@@ -11,11 +14,21 @@ using LPVOID = void*;
 using HANDLE = void*;
 using HMODULE = void*;
 using HINSTANCE = void*;
-using FARPROC = void*;
+// A function pointer, as on 64-bit Windows: a module handle or a data
+// pointer converts to it only by reinterpret_cast.
+using FARPROC = std::intptr_t (*)();
+using PVOID = void*;
 using DLL_DIRECTORY_COOKIE = void*;
 
+// Calling conventions: the platform default here; __stdcall on 32-bit Windows.
 #ifndef WINAPI
 #define WINAPI
+#endif
+#ifndef CALLBACK
+#define CALLBACK
+#endif
+#ifndef NTAPI
+#define NTAPI
 #endif
 
 constexpr BOOL TRUE = 1;
