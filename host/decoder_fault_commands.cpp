@@ -8,7 +8,11 @@
 #include "plot_options.h"
 #include "shell.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <cstdint>
 #include <cwchar>
@@ -24,11 +28,18 @@ using FaultNext = int (*)(int, const wchar_t*, int, int, std::uint32_t);
 // The hook of a decoder already loaded from an application's folder, or null.
 FaultNext loadedDecoderHook() {
   for (const std::wstring& application : arx_host::loadedApplications()) {
+#ifdef _WIN32
+    const std::filesystem::path library = std::filesystem::path(application).parent_path() / L"lti_dsdk.dll";
+    HMODULE handle = GetModuleHandleW(library.c_str());  // no reference taken: the plug-in's keeps it loaded
+    if (handle == nullptr) continue;
+    auto* hook = reinterpret_cast<FaultNext>(reinterpret_cast<void*>(GetProcAddress(handle, "lti_test_fault_next")));
+#else
     const std::filesystem::path library = std::filesystem::path(application).parent_path() / "liblti_dsdk.so";
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (handle == nullptr) continue;
     auto* hook = reinterpret_cast<FaultNext>(dlsym(handle, "lti_test_fault_next"));
     dlclose(handle);  // the plug-in's own reference keeps it loaded
+#endif
     if (hook != nullptr) return hook;
   }
   return nullptr;

@@ -6,7 +6,7 @@
 #include "arx/host_commands.h"
 #include "arx/host_documents.h"
 #include "arx/host_drawing_file.h"
-#include "os/dialog_answers.h"
+#include "dialog_answers.h"
 #include "shell.h"
 
 #include <cwctype>
@@ -136,8 +136,8 @@ void dialog(const Invocation& invocation) {
   if (answer.empty()) return Shell::say(L"DIALOG: expected a path or CANCEL.");
   std::wstring upper = answer;
   for (wchar_t& c : upper) c = static_cast<wchar_t>(towupper(static_cast<wint_t>(c)));
-  if (upper == L"CANCEL") os_host::queueDialogCancel();
-  else os_host::queueDialogAnswer(answer);
+  if (upper == L"CANCEL") queueDialogCancel();
+  else queueDialogAnswer(answer);
 }
 
 }  // namespace

@@ -7,10 +7,16 @@
 #include "arx/host_applications.h"
 #include "arx/host_documents.h"
 #include "arx/host_views.h"
-#include "os/library.h"
-#include "os/test_clock.h"
+#include "dialog_answers.h"
+#include "message_loop.h"
 #include "render/plot_page.h"
 #include "shell.h"
+#include "wide_text.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include <cstdio>
 #include <fstream>
@@ -27,6 +33,10 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // The command line is written byte for byte as on POSIX: no CR before each LF.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   std::string plugin, script;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
@@ -46,7 +56,7 @@ int main(int argc, char** argv) {
       arx_host::setScreenSize({width, height});
     } else if (argument == "--virtual-clock") {
       // Time passes only in WAIT and in interactive steps: runs are repeatable.
-      os_test::useManualClock(1'000'000);
+      host::useVirtualClock();
     } else if (!argument.empty() && argument[0] != '-' && script.empty()) {
       script = argument;
     } else {
@@ -66,12 +76,13 @@ int main(int argc, char** argv) {
 
   // The real program's discipline: drawings change only under a write lock.
   arx_host::setLockRulesEnforced(true);
+  host::answerDialogsFromQueue();
   host::Shell shell;
-  if (!plugin.empty()) shell.runLine(L"ARX LOAD " + os::fromUtf8(plugin));
+  if (!plugin.empty()) shell.runLine(L"ARX LOAD " + widetext::fromUtf8(plugin));
   std::string line;
   while (std::getline(input, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    shell.runLine(os::fromUtf8(line));
+    shell.runLine(widetext::fromUtf8(line));
   }
   // Leaving the program closes the drawings and unloads the applications.
   arx_host::closeAllDocuments();

@@ -9,7 +9,7 @@
 #include "dbsymtb.h"
 #include "acedads.h"
 #include "dbents.h"
-#include "os/library.h"
+#include "wide_text.h"
 #include "plot_job.h"
 #include "plot_options.h"
 #include "render/png_output.h"
@@ -28,7 +28,7 @@ void screenshot(const Invocation& invocation) {
   if (path.empty()) return Shell::say(L"SCREENSHOT: expected a file name.");
   arx_host::ScreenSize size = arx_host::screenSize();
   render::Canvas canvas = renderScreen(database, size.width, size.height);
-  if (!render::writePng(os::toUtf8(path), canvas)) return Shell::say(L"SCREENSHOT: cannot write " + path + L".");
+  if (!render::writePng(widetext::toUtf8(path), canvas)) return Shell::say(L"SCREENSHOT: cannot write " + path + L".");
   Shell::say(L"Screenshot " + path + L" (" + std::to_wstring(size.width) + L" x " + std::to_wstring(size.height) +
              L" pixels).");
 }

@@ -7,12 +7,16 @@
 #include "arx/host_test_hooks.h"
 #include "acplplotreactor.h"
 #include "dbsymtb.h"
-#include "os/library.h"
+#ifdef _WIN32
+#include "arx/host_timers.h"
+#else
 #include "os/timers.h"
+#endif
 #include "plot_options.h"
 #include "render/png_output.h"
 #include "scene.h"
 #include "shell.h"
+#include "wide_text.h"
 
 #include <algorithm>
 #include <deque>
@@ -73,8 +77,17 @@ int entityCount(AcDbObjectId layoutId) {
   return count;
 }
 
+// The host's own timer, which its message loop counts among the armed ones.
+#ifdef _WIN32
+UINT_PTR armTimer(UINT elapse, TIMERPROC procedure) { return arx_host::programSetTimer(nullptr, 0, elapse, procedure); }
+void disarmTimer(UINT_PTR timer) { arx_host::programKillTimer(nullptr, timer); }
+#else
+UINT_PTR armTimer(UINT elapse, TIMERPROC procedure) { return SetTimer(nullptr, 0, elapse, procedure); }
+void disarmTimer(UINT_PTR timer) { KillTimer(nullptr, timer); }
+#endif
+
 void onBackgroundTimer(HWND, UINT, UINT_PTR, DWORD) {
-  KillTimer(nullptr, g_timer);
+  disarmTimer(g_timer);
   g_timer = 0;
   while (!pending().empty()) {
     std::unique_ptr<PlotJob> job = std::move(pending().front());
@@ -116,7 +129,7 @@ bool runPlotJob(const PlotJob& job, std::vector<std::wstring>& messages) {
     renderLayoutOnPage(canvas, job.document->database(), sheet.layoutId, sheet.page.transform,
                        g_reportPageImages ? &drawn : nullptr);
     for (const PageImage& image : drawn) messages.push_back(pageImageLine(job.commandName, image));
-    written = render::writePng(os::toUtf8(sheet.path), canvas);
+    written = render::writePng(widetext::toUtf8(sheet.path), canvas);
     const auto status = written ? AcPlPlotProgress::kSheetContinue : AcPlPlotProgress::kSheetCanceledByCaller;
     notifyReactors(PlotNotification::kEndPage, [&](AcPlPlotReactor* r) { r->endPage(status); });
     if (written)
@@ -149,7 +162,7 @@ void reportPageImages(bool on) { g_reportPageImages = on; }
 
 void queueBackgroundJob(std::unique_ptr<PlotJob> job) {
   pending().push_back(std::move(job));
-  if (g_timer == 0) g_timer = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, onBackgroundTimer);
+  if (g_timer == 0) g_timer = armTimer(USER_TIMER_MINIMUM, onBackgroundTimer);
 }
 
 int pendingBackgroundJobs() { return static_cast<int>(pending().size()); }

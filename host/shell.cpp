@@ -4,7 +4,7 @@
 #include "acutads.h"
 #include "acdocman.h"
 #include "arx/host_documents.h"
-#include "os/message_loop.h"
+#include "message_loop.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -54,7 +54,7 @@ void Shell::runLine(const std::wstring& line) {
   } catch (const std::bad_alloc&) {
     say(name + L": not enough memory.");
   }
-  os_host::pumpMessages();
+  pumpMessages();
 }
 
 BuiltinCommand::BuiltinCommand(const std::wstring& name, bool changesDrawing) : m_scope(name) {

@@ -2,7 +2,7 @@
 #include "acutmem.h"
 #include "arguments.h"
 #include "acedads.h"
-#include "os/message_loop.h"
+#include "message_loop.h"
 #include "shell.h"
 
 #include <cwchar>
@@ -96,13 +96,13 @@ void wait(const Invocation& invocation) {
   if (w.size() >= 2 && upperWord(w[1]) == L"IDLE") {
     std::optional<long> bound = w.size() == 3 ? parseInteger(w[2]) : std::optional<long>(10000);
     if (w.size() > 3 || !bound || *bound < 0) return Shell::say(L"WAIT IDLE: expected an optional bound in ms.");
-    if (!os_host::runMessageLoopUntilIdle(static_cast<std::uint64_t>(*bound)))
+    if (!runMessageLoopUntilIdle(static_cast<std::uint64_t>(*bound)))
       Shell::say(L"WAIT IDLE: timers still armed after " + std::to_wstring(*bound) + L" ms.");
     return;
   }
   std::optional<long> ms = w.size() == 2 ? parseInteger(w[1]) : std::nullopt;
   if (!ms || *ms < 0) return Shell::say(L"WAIT: expected milliseconds or IDLE.");
-  os_host::runMessageLoopFor(static_cast<std::uint64_t>(*ms));
+  runMessageLoopFor(static_cast<std::uint64_t>(*ms));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include "arguments.h"
 #include "dbmain.h"
 #include "arx/host_views.h"
-#include "os/message_loop.h"
+#include "message_loop.h"
 #include "shell.h"
 
 #include <algorithm>
@@ -114,7 +114,7 @@ void interactive(const Invocation& invocation, bool isZoom) {
     if (isZoom) view.height /= std::pow(factor, 1.0 / static_cast<double>(steps));
     else view.center = view.center - AcGeVector2d(shift.x / steps, shift.y / steps);
     if (!arx_host::setCurrentView(database, view)) return command.fail(std::wstring(name) + L": the view cannot be changed.");
-    os_host::runMessageLoopFor(static_cast<std::uint64_t>(pause));
+    runMessageLoopFor(static_cast<std::uint64_t>(pause));
   }
   command.ended();
 }

@@ -4,8 +4,9 @@
 
 #include "MrSIDImageReader.h"
 
-#include <delayimp.h>
 #include <windows.h>
+
+#include <delayimp.h>
 
 #include <mutex>
 

@@ -7,7 +7,11 @@
 #include "rxdefs.h"
 #include "rxdlinkr.h"
 
+#ifdef _WIN32
+#define VELTRANE_EXPORT extern "C" __declspec(dllexport)
+#else
 #define VELTRANE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 VELTRANE_EXPORT AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode message, void* appId) {
   switch (message) {

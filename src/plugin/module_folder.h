@@ -1,8 +1,10 @@
 // The plug-in's own folder, and the binding of the decoder library from it.
 #pragma once
 
-#include <delayimp.h>
+// windows.h first: the platform's delayimp.h builds on its types.
 #include <windows.h>
+
+#include <delayimp.h>
 
 // Full path of the folder that holds the plug-in's file, without a trailing
 // separator; empty when it could not be determined. Written once at process

@@ -1,7 +1,8 @@
 #include "plugin/sid_file_dialog.h"
 
-#include <commdlg.h>
 #include <windows.h>
+
+#include <commdlg.h>
 
 bool askForSidFile(std::wstring& path) {
   // Pairs of description and pattern, the list ended by a second NUL.

@@ -78,7 +78,11 @@ TEST(RowBuffer, HasZeroedBytesOfItsCapacityOrIsEmpty) {
 TEST(FileSpecifier, GivesTheFileSystemUtf8WithBackslashesAsSeparators) {
   Atil::FileSpecifier file(L"dir\\sub/\u00e4.bmp");
   EXPECT_TRUE(file.hasPath());
+#ifdef _WIN32
+  EXPECT_EQ(file.fileSystemPath(), "dir\\sub\\\xC3\xA4.bmp");
+#else
   EXPECT_EQ(file.fileSystemPath(), "dir/sub/\xC3\xA4.bmp");
+#endif
   EXPECT_FALSE(Atil::FileSpecifier().hasPath());
 }
 

@@ -5,7 +5,7 @@
 #include "atil_fixture.h"
 #include "test_codec.h"
 
-#include "os/library.h"
+#include "wide_text.h"
 
 #include <filesystem>
 #include <fstream>
@@ -124,8 +124,8 @@ TEST_F(InterfacesTest, BuiltInOpenReportsWhyItFailed) {
   for (const auto& c : cases) {
     Atil::FileSpecifier file(c.path);
     std::unique_ptr<Atil::ReadImageFileInterface> opened = bmp->openForPreview(&file);
-    EXPECT_EQ(opened != nullptr, c.error == 0) << os::toUtf8(c.path);
-    EXPECT_EQ(bmp->lastError(), c.error) << os::toUtf8(c.path);
+    EXPECT_EQ(opened != nullptr, c.error == 0) << widetext::toUtf8(c.path);
+    EXPECT_EQ(bmp->lastError(), c.error) << widetext::toUtf8(c.path);
     if (opened != nullptr) {
       EXPECT_EQ(opened->codec(), bmp);
       EXPECT_EQ(opened->frame(1), nullptr);

@@ -9,7 +9,7 @@ void mismatch() {
 #elif FORMAT_CASE == 2
   acutPrintf(L"%hs", L"wide text where narrow is wanted");
 #elif FORMAT_CASE == 3
-  acutPrintf(L"%u", static_cast<unsigned long>(126));  // 64-bit where 32-bit is wanted
+  acutPrintf(L"%u", std::uint64_t{126});  // 64-bit where 32-bit is wanted
 #elif FORMAT_CASE == 4
   acutPrintf(L"%d %d", 1);
 #elif FORMAT_CASE == 5

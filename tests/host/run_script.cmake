@@ -1,9 +1,12 @@
 # Runs veltrane-host on a script and compares its output with the expected text.
-# -DHOST= -DSCRIPT= -DEXPECTED= -DWORK= -DPLUGIN= -DOLD_PLUGIN= -DIMAGE_WRITER=
+# -DHOST= -DEMULATOR= -DSCRIPT= -DEXPECTED= -DWORK= -DPLUGIN= -DOLD_PLUGIN= -DIMAGE_WRITER=
 file(MAKE_DIRECTORY ${WORK})
+# The applications' file names, as the host names them in its messages.
+get_filename_component(PLUGIN_FILE "${PLUGIN}" NAME)
+get_filename_component(OLD_PLUGIN_FILE "${OLD_PLUGIN}" NAME)
 set(IMAGE ${WORK}/tile.png)
 set(DRAWING ${WORK}/session.vdwg)
-execute_process(COMMAND ${IMAGE_WRITER} ${IMAGE} 64 32 RESULT_VARIABLE written)
+execute_process(COMMAND ${EMULATOR} ${IMAGE_WRITER} ${IMAGE} 64 32 RESULT_VARIABLE written)
 if(NOT written EQUAL 0)
   message(FATAL_ERROR "cannot write the test image")
 endif()

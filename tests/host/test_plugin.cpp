@@ -12,10 +12,24 @@
 #include "acutmem.h"
 #include "arx/arx.h"
 #include "atil/atil.h"
+#ifdef _WIN32
+#include <windows.h>
+
+#include <commdlg.h>
+#else
+#include "os/open_file_dialog.h"
 #include "os/timers.h"
+#endif
 #include "test_codec.h"
 
 #include <string>
+
+// The entry points are the module's only exports.
+#ifdef _WIN32
+#define TEST_PLUGIN_EXPORT __declspec(dllexport)
+#else
+#define TEST_PLUGIN_EXPORT __attribute__((visibility("default")))
+#endif
 
 #ifndef TEST_PLUGIN_RELEASE
 #define TEST_PLUGIN_RELEASE 26
@@ -127,6 +141,27 @@ void hello() {
   acedGetVar(L"VIEWSIZE", &size);
   acutPrintf(L"\n[plugin] HELLO in %s, lock mode %d, VIEWSIZE %.3f", document->docTitle(),
              static_cast<int>(document->myLockMode()), size.resval.rreal);
+}
+
+// Asks for an image file with the open-file dialog and reports the file
+// chosen (its name, without the folder) or the cancel.
+void pickFile() {
+  wchar_t path[1024] = L"";
+  wchar_t name[256] = L"";
+  OPENFILENAMEW request{};
+  request.lStructSize = sizeof request;
+  request.lpstrFilter = L"PNG images (*.png)\0*.png\0All files (*.*)\0*.*\0";
+  request.nFilterIndex = 1;
+  request.lpstrFile = path;
+  request.nMaxFile = 1024;
+  request.lpstrFileTitle = name;
+  request.nMaxFileTitle = 256;
+  request.lpstrTitle = L"Pick an image";
+  request.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+  if (GetOpenFileNameW(&request))
+    acutPrintf(L"\n[plugin] picked %s", name);
+  else
+    acutPrintf(L"\n[plugin] no file picked (error %lu)", static_cast<unsigned long>(CommDlgExtendedError()));
 }
 
 // A 1 x 2 picture: an opaque yellow lower pixel under a half-transparent
@@ -265,7 +300,7 @@ atiltest::TestCodec g_codec;  // serves the host's own image commands
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode message,
+extern "C" TEST_PLUGIN_EXPORT AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode message,
                                                                                   void* appId) {
   auto* linker = AcRxDynamicLinker::cast(acrxSysRegistry()->at(L"DynamicLinker"));
   switch (message) {
@@ -277,6 +312,7 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
       commands()->addCommand(L"VELTRANE_TEST", L"TRANSIENTOFF", L"TRANSIENTOFF", ACRX_CMD_MODAL, transientOff);
       commands()->addCommand(L"VELTRANE_TEST", L"PLOTSTAMP", L"PLOTSTAMP", ACRX_CMD_MODAL, plotStamp);
       commands()->addCommand(L"VELTRANE_TEST", L"WATCH", L"WATCH", ACRX_CMD_MODAL, watch);
+      commands()->addCommand(L"VELTRANE_TEST", L"PICKFILE", L"PICKFILE", ACRX_CMD_MODAL, pickFile);
       editor()->addReactor(&g_echo);
       if (acplPlotReactorMgrPtr() != nullptr) acplPlotReactorMgrPtr()->addReactor(&g_plotEcho);
       if (AdHostImageAppServices* images = getAdHostImageAppServices();
@@ -309,6 +345,6 @@ extern "C" __attribute__((visibility("default"))) AcRx::AppRetCode acrxEntryPoin
   return AcRx::kRetOK;
 }
 
-extern "C" __attribute__((visibility("default"))) Adesk::UInt32 acrxGetApiVersion() {
+extern "C" TEST_PLUGIN_EXPORT Adesk::UInt32 acrxGetApiVersion() {
   return static_cast<Adesk::UInt32>(TEST_PLUGIN_RELEASE) << 16;
 }

@@ -5,8 +5,9 @@
 #include "image/level_read.h"
 #include "image/mrsid_image.h"
 #include "lti/lti_test_hooks.h"
-#include <delayimp.h>
 #include <windows.h>
+
+#include <delayimp.h>
 #include "sid_fixture.h"
 
 #include <gtest/gtest.h>

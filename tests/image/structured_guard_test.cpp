@@ -121,6 +121,8 @@ TEST(Guard, GuardsOnOtherThreadsCatchTheirOwnFaults) {
   EXPECT_EQ(codes[1], kCppLanguageException);
 }
 
+#ifndef _WIN32
+// POSIX: the guard's signal handlers stand in for the vectored handler.
 TEST(Guard, RestoresThePreviousSignalHandlersWhenDone) {
   struct sigaction before {};
   sigaction(SIGSEGV, nullptr, &before);
@@ -129,6 +131,7 @@ TEST(Guard, RestoresThePreviousSignalHandlersWhenDone) {
   sigaction(SIGSEGV, nullptr, &after);
   EXPECT_EQ(reinterpret_cast<void*>(after.sa_sigaction), reinterpret_cast<void*>(before.sa_sigaction));
 }
+#endif
 
 TEST(Guard, FaultOutsideAnyGuardStillEndsTheProcess) {
   // Another thread holds a guard open, so the guard's handler is installed

@@ -9,6 +9,7 @@
 #include <zstd.h>
 
 #include <functional>
+#include <vector>
 
 namespace ltitest {
 namespace {
@@ -198,17 +199,21 @@ TEST_F(BadFiles, EverySingleByteChangeAndEveryTruncationIsDetected) {
 }
 
 TEST_F(BadFiles, PathsThatNameNoFileFailAtOpen) {
-  const struct {
+  struct Case {
     const char* name;
     std::wstring path;
     LT_STATUS status;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"missing file", dir.wfile("missing.sid"), kStsCannotOpenFile},
       {"a folder", dir.path().wstring(), kStsCannotOpenFile},
       {"empty path", L"", kStsBadPath},
       {"lone surrogate", dir.path().wstring() + L"/\xD800.sid", kStsBadPath},
-      {"beyond Unicode", dir.path().wstring() + std::wstring(1, static_cast<wchar_t>(0x110000)), kStsBadPath},
+      {"low surrogate first", dir.path().wstring() + L"/\xDC00\xD800.sid", kStsBadPath},
   };
+  // A value beyond Unicode fits only a 32-bit wide character.
+  if constexpr (sizeof(wchar_t) == 4)
+    cases.push_back({"beyond Unicode", dir.path().wstring() + std::wstring(1, static_cast<wchar_t>(0x110000)), kStsBadPath});
   for (const auto& c : cases) {
     ReaderPtr reader(LizardTech::MrSIDImageReader::create());
     ASSERT_TRUE(reader);

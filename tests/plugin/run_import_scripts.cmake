@@ -3,7 +3,7 @@
 # link out of a saved drawing, runs reopen.script on those drawings, and runs
 # import_missing_decoder.script with a plug-in whose decoder is missing. Each
 # output is compared with its .expected text, ids and build stamp normalised.
-# -DHOST= -DSIDTOOL= -DPLUGIN= -DSOURCE= -DTIFF= -DWORK=
+# -DHOST= -DEMULATOR= -DSIDTOOL= -DPLUGIN= -DDECODER= -DSOURCE= -DTIFF= -DWORK=
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK} ${WORK}/other ${WORK}/lone ${WORK}/away)
 
@@ -32,6 +32,9 @@ run(${SIDTOOL} create --pattern noise --size 60x40 ${WORK}/paper.sid)
 file(WRITE ${WORK}/bad.sid "msid and then nothing a decoder can read")
 
 get_filename_component(plugin_name ${PLUGIN} NAME)
+# The libraries' file names, as the messages name them.
+set(PLUGIN_FILE ${plugin_name})
+get_filename_component(DECODER_FILE "${DECODER}" NAME)
 file(COPY ${PLUGIN} DESTINATION ${WORK}/lone)
 set(LONE_PLUGIN ${WORK}/lone/${plugin_name})
 

@@ -1,6 +1,6 @@
 # Makes the .sid and .sidv files a plug-in script uses, runs veltrane-host on
 # the script and compares its output with the expected text.
-# -DHOST= -DSIDTOOL= -DPLUGIN= -DSCRIPT= -DEXPECTED= -DWORK=
+# -DHOST= -DEMULATOR= -DSIDTOOL= -DPLUGIN= -DDECODER= -DSCRIPT= -DEXPECTED= -DWORK=
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK} ${WORK}/lone)
 
@@ -14,6 +14,9 @@ file(WRITE ${WORK}/odd.sidv "MRSIDVIEW 1\n${WORK}/rings.sid\n0 0 1000 600 0.3\n"
 
 # The plug-in alone in a folder: the decoder cannot be bound.
 get_filename_component(plugin_name ${PLUGIN} NAME)
+# The libraries' file names, as the messages name them.
+set(PLUGIN_FILE ${plugin_name})
+get_filename_component(DECODER_FILE "${DECODER}" NAME)
 file(COPY ${PLUGIN} DESTINATION ${WORK}/lone)
 set(LONE_PLUGIN ${WORK}/lone/${plugin_name})
 

@@ -27,7 +27,8 @@ endfunction()
 function(veltrane_run_host_script host script expected work)
   get_filename_component(name ${script} NAME)
   configure_file(${script} ${work}/${name} @ONLY)
-  execute_process(COMMAND ${host} --virtual-clock --screen 800x600 ${work}/${name}
+  # EMULATOR runs a cross-built host (Wine for the Windows build); empty otherwise.
+  execute_process(COMMAND ${EMULATOR} ${host} --virtual-clock --screen 800x600 ${work}/${name}
                   OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE result)
   list(FIND ARGN NORMALISE normalise)
   if(NOT normalise EQUAL -1)

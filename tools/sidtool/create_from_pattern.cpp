@@ -5,6 +5,7 @@
 #include "sidfile/sid_writer.h"
 #include "sidformat/image_limits.h"
 #include "tool_error.h"
+#include "wide_text.h"
 
 #include <fstream>
 #include <sstream>
@@ -28,7 +29,7 @@ LizardTech::LTIDataType typeFromName(const std::string& name) {
 }
 
 std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(widetext::fileSystemPathFromUtf8(path), std::ios::binary);
   if (!in) throw ToolError("cannot read the WKT file " + path);
   std::ostringstream text;
   text << in.rdbuf();

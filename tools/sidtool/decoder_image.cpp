@@ -30,7 +30,14 @@ std::wstring toWide(const std::string& path) {
       if ((next & 0xC0) != 0x80) throw ToolError("the path is not valid UTF-8: " + path);
       cp = (cp << 6) | (next & 0x3Fu);
     }
-    out += static_cast<wchar_t>(cp);
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) throw ToolError("the path is not valid UTF-8: " + path);
+    if (sizeof(wchar_t) == 2 && cp >= 0x10000) {
+      // UTF-16: a surrogate pair.
+      out += static_cast<wchar_t>(0xD800 + ((cp - 0x10000) >> 10));
+      out += static_cast<wchar_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<wchar_t>(cp);
+    }
     i += static_cast<size_t>(extra) + 1;
   }
   return out;

@@ -8,6 +8,7 @@
 #include "sidformat/sample_types.h"
 #include "sidformat/sid_header.h"
 #include "tool_error.h"
+#include "wide_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +21,7 @@ namespace {
 
 // The header as the file holds it; the decoder has already validated the file.
 sidformat::Header readHeader(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(widetext::fileSystemPathFromUtf8(path), std::ios::binary);
   std::vector<std::uint8_t> prefix(sidformat::kFixedHeaderBytes);
   in.read(reinterpret_cast<char*>(prefix.data()), static_cast<std::streamsize>(prefix.size()));
   in.seekg(0, std::ios::end);

@@ -1,6 +1,7 @@
 #include "png_writer.h"
 
 #include "tool_error.h"
+#include "wide_text.h"
 
 #include <png.h>
 
@@ -31,7 +32,7 @@ void onWarning(png_structp, png_const_charp) {}
 PngWriter::PngWriter(const std::string& path, std::uint32_t width, std::uint32_t height, int channels)
     : m_path(path), m_state(std::make_unique<State>()) {
   State& s = *m_state;
-  s.file = std::fopen(path.c_str(), "wb");
+  s.file = widetext::openFile(path, "wb");
   if (s.file == nullptr) throw ToolError("cannot create " + path + ": " + std::strerror(errno));
   s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, s.message, onError, onWarning);
   if (s.png != nullptr) s.info = png_create_info_struct(s.png);

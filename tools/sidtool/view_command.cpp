@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "decoder_image.h"
 #include "tool_error.h"
+#include "wide_text.h"
 
 #include <cstdint>
 #include <algorithm>
@@ -45,10 +46,13 @@ void view(const std::vector<std::string>& args) {
   if (!(scale > 0 && scale <= 1)) throw UsageError("scale must be above 0 and at most 1");
 
   // The view names its image as written; an absolute path keeps it valid wherever the view is read.
-  const std::string image = std::filesystem::absolute(args[0]).lexically_normal().string();
+  const std::filesystem::path imagePath =
+      std::filesystem::absolute(widetext::fileSystemPathFromUtf8(args[0])).lexically_normal();
+  const std::u8string utf8 = imagePath.u8string();  // the file holds UTF-8 on every platform
+  const std::string image(utf8.begin(), utf8.end());
   if (image.find('\n') != std::string::npos || image.find('\r') != std::string::npos)
     throw ToolError("the image path cannot hold a line break");
-  if (!std::filesystem::is_regular_file(image)) throw ToolError("no such file: " + args[0]);
+  if (!std::filesystem::is_regular_file(imagePath)) throw ToolError("no such file: " + args[0]);
   const std::string& out = args.back();
   if (!hasViewExtension(out)) throw UsageError("the view file must be named .sidv, not \"" + out + "\"");
   {
@@ -67,7 +71,7 @@ void view(const std::vector<std::string>& args) {
                   static_cast<long long>(y), static_cast<long long>(w), static_cast<long long>(h), mag);
   const std::string text = std::string(scaled ? "MRSIDVIEW 2\n" : "MRSIDVIEW 1\n") + image + '\n' + numbers;
   if (text.size() > kMaxViewBytes) throw ToolError("the image path is too long for a view file");
-  std::ofstream file(out, std::ios::binary | std::ios::trunc);
+  std::ofstream file(widetext::fileSystemPathFromUtf8(out), std::ios::binary | std::ios::trunc);
   file << text;
   file.close();
   if (!file) throw ToolError("cannot write " + out);

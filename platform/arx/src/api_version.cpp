@@ -4,6 +4,10 @@
 #include "adesk.h"
 #include "rxdlinkr.h"
 
+#ifdef _WIN32
+extern "C" __declspec(dllexport) Adesk::UInt32 acrxGetApiVersion() {
+#else
 extern "C" __attribute__((visibility("default"))) Adesk::UInt32 acrxGetApiVersion() {
+#endif
   return kArxHostApiRelease << 16;
 }

@@ -1,7 +1,7 @@
 #include "command_line.h"
 
 #include "arx_test_hooks.h"
-#include "os/library.h"
+#include "wide_text.h"
 
 #include <cstdio>
 
@@ -18,7 +18,7 @@ void CommandLine::write(const std::wstring& text) {
     }
   }
   if (m_echo) {
-    std::string bytes = os::toUtf8(text);
+    std::string bytes = widetext::toUtf8(text);
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
   }

@@ -5,7 +5,11 @@
 #include "host_services.h"
 #include "object_slot.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <mutex>
@@ -25,8 +29,13 @@ ObjectSlot* newSlot() {
   static std::size_t used = 0;
   std::lock_guard lock(mutex);
   if (arena == nullptr) {
+#ifdef _WIN32
+    void* block = VirtualAlloc(nullptr, kReserved, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (block == nullptr) throw std::bad_alloc();
+#else
     void* block = mmap(nullptr, kReserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (block == MAP_FAILED) throw std::bad_alloc();
+#endif
     arena = static_cast<ObjectSlot*>(block);
   }
   if ((used + 1) * sizeof(ObjectSlot) > kReserved) throw std::bad_alloc();

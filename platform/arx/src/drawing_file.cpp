@@ -13,7 +13,7 @@
 #include "dbents.h"
 #include "database_state.h"
 #include "host_services.h"
-#include "os/library.h"
+#include "wide_text.h"
 
 #include <cerrno>
 #include <cmath>
@@ -50,7 +50,7 @@ bool isRasterClass(const AcRxClass* c) {
 
 std::string quote(const std::wstring& text) {
   std::string out = "\"";
-  for (char c : os::toUtf8(text)) {
+  for (char c : widetext::toUtf8(text)) {
     if (c == '\\' || c == '"') out += '\\';
     if (c == '\n') {
       out += "\\n";
@@ -153,7 +153,7 @@ class TextReader : public AcDbDwgFiler {
         raw += text[i];
       }
     }
-    value = os::fromUtf8(raw);
+    value = widetext::fromUtf8(raw);
     return m_status;
   }
   Acad::ErrorStatus readObjectId(AcDbObjectId& value) override {
@@ -292,7 +292,7 @@ bool residentIs(AcDbObjectId id) {
 }  // namespace
 
 bool saveDrawing(const AcDbDatabase* database, const std::wstring& path, std::wstring& error) {
-  std::ofstream out(os::toUtf8(path), std::ios::trunc);
+  std::ofstream out(widetext::fileSystemPath(path), std::ios::trunc);
   if (!out) {
     error = L"cannot write " + path;
     return false;
@@ -306,7 +306,7 @@ bool saveDrawing(const AcDbDatabase* database, const std::wstring& path, std::ws
     if (object->isErased()) continue;
     char handle[24];
     std::snprintf(handle, sizeof handle, "%llX", static_cast<unsigned long long>(object->handle()));
-    out << "object " << handle << ' ' << os::toUtf8(object->isA()->name()) << '\n';
+    out << "object " << handle << ' ' << widetext::toUtf8(object->isA()->name()) << '\n';
     object->dwgOutFields(&writer);
     out << "end\n";
   }
@@ -319,13 +319,13 @@ bool saveDrawing(const AcDbDatabase* database, const std::wstring& path, std::ws
 }
 
 std::unique_ptr<AcDbDatabase> readDrawing(const std::wstring& path, std::wstring& error) {
-  std::ifstream in(os::toUtf8(path));
+  std::ifstream in(widetext::fileSystemPath(path));
   if (!in) {
     error = L"cannot read " + path;
     return nullptr;
   }
   auto fail = [&](const std::string& why) {
-    error = path + L" is not a drawing file: " + os::fromUtf8(why);
+    error = path + L" is not a drawing file: " + widetext::fromUtf8(why);
     return nullptr;
   };
   std::string text;
@@ -350,7 +350,7 @@ std::unique_ptr<AcDbDatabase> readDrawing(const std::wstring& path, std::wstring
       } else if (word == "object" && (words >> handleText >> className) && !(words >> extra) && !records.empty()) {
         char* end = nullptr;
         record.handle = std::strtoull(handleText.c_str(), &end, 16);
-        auto found = fileClasses().find(os::fromUtf8(className));
+        auto found = fileClasses().find(widetext::fromUtf8(className));
         if (*end != '\0' || record.handle == 0) return fail("line " + std::to_string(lineNumber) + ": bad handle");
         if (found == fileClasses().end())
           return fail("line " + std::to_string(lineNumber) + ": unknown class " + className);

@@ -3,11 +3,10 @@
 #include "acutads.h"
 #include "acdocman.h"
 #include "arx/host_applications.h"
+#include "application_module.h"
 #include "arx/host_test_hooks.h"
 #include "host_services.h"
-#include "os/library.h"
-
-#include <dlfcn.h>
+#include "wide_text.h"
 
 #include <algorithm>
 #include <map>
@@ -20,7 +19,7 @@ namespace {
 // One loaded application; its address is the application id it is given.
 struct Application {
   std::wstring path;                     // as given to the loader
-  void* library = nullptr;               // the dlopen handle
+  void* library = nullptr;               // the loaded module
   AcRxEntryPointFunction entry = nullptr;  // acrxEntryPoint
   bool locked = true;                    // unloading refused until unlocked
   bool mdiAware = false;                 // declared fit for several drawings
@@ -72,7 +71,7 @@ void dropApplication(Application* application) {
   auto& list = applications();
   list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& a) { return a.get() == application; }),
              list.end());
-  dlclose(library);
+  closeApplicationModule(library);
 }
 
 }  // namespace
@@ -83,22 +82,22 @@ bool loadApplication(const std::wstring& path, std::wstring& message) {
       message = L"Application " + baseName(path) + L" is already loaded.";
       return false;
     }
-  void* library = dlopen(os::toUtf8(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::wstring error;
+  void* library = openApplicationModule(path, error);
   if (library == nullptr) {
-    const char* error = dlerror();
-    message = L"Unable to load " + path + L": " + os::fromUtf8(error != nullptr ? error : "unknown error");
+    message = L"Unable to load " + path + L": " + error;
     return false;
   }
-  auto entry = reinterpret_cast<AcRxEntryPointFunction>(dlsym(library, "acrxEntryPoint"));
-  auto version = reinterpret_cast<AcRxGetApiVersionFunction>(dlsym(library, "acrxGetApiVersion"));
+  auto entry = reinterpret_cast<AcRxEntryPointFunction>(applicationSymbol(library, "acrxEntryPoint"));
+  auto version = reinterpret_cast<AcRxGetApiVersionFunction>(applicationSymbol(library, "acrxGetApiVersion"));
   if (entry == nullptr || version == nullptr) {
-    dlclose(library);
+    closeApplicationModule(library);
     message = baseName(path) + L" is not an application: acrxEntryPoint or acrxGetApiVersion is missing.";
     return false;
   }
   Adesk::UInt32 release = version() >> 16;
   if (release != kArxHostApiRelease) {
-    dlclose(library);
+    closeApplicationModule(library);
     message = baseName(path) + L" was built for release " + std::to_wstring(release) + L", the host is release " +
               std::to_wstring(kArxHostApiRelease) + L".";
     return false;

@@ -10,8 +10,12 @@
 #include "imgvars.h"
 #include "dbsymtb.h"
 #include "dbents.h"
-#include "os/library.h"
+#include "wide_text.h"
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include "os/structured_exception.h"
+#endif
 
 #include <cstdio>
 #include <cwctype>
@@ -36,7 +40,7 @@ HostServices& services() {
 
 void reportMisuse(const std::wstring& what) {
   services().misuses.push_back(what);
-  std::fprintf(stderr, "host SDK misuse: %s\n", os::toUtf8(what).c_str());
+  std::fprintf(stderr, "host SDK misuse: %s\n", widetext::toUtf8(what).c_str());
 }
 
 AcApDocument* documentOf(const AcDbDatabase* database) {

@@ -1,6 +1,7 @@
 #include "bmp_codec.h"
 
 #include "bmp_format.h"
+#include "wide_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -73,7 +74,7 @@ class BmpRowIterator final : public Atil::RowIteratorInterface {
   // Opens the file and reads the first rows; false when the file does not
   // hold every row its headers promise.
   bool load() {
-    m_file.reset(std::fopen(m_path.c_str(), "rb"));
+    m_file.reset(widetext::openFile(m_path, "rb"));
     if (!m_file || std::fseek(m_file.get(), 0, SEEK_END) != 0) return false;
     const long size = std::ftell(m_file.get());
     if (size < 0 || static_cast<std::uint64_t>(size) < m_layout.pixelOffset + m_layout.pixelBytes) return false;
@@ -132,7 +133,7 @@ class BmpRowIterator final : public Atil::RowIteratorInterface {
       if (!m_chunk) return false;
     }
     if (!m_file) {
-      m_file.reset(std::fopen(m_path.c_str(), "rb"));
+      m_file.reset(widetext::openFile(m_path, "rb"));
       if (!m_file) return false;
     }
     const std::uint64_t offset = m_layout.pixelOffset + m_layout.stride * static_cast<std::uint64_t>(first);

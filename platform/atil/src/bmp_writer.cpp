@@ -1,5 +1,6 @@
 #include "atil/bmp_writer.h"
 
+#include "wide_text.h"
 #include "atil/file_specifier.h"
 #include "bmp_format.h"
 
@@ -47,7 +48,8 @@ bool writeBmp24(const std::wstring& path, std::int32_t width, std::int32_t heigh
   putU32(info + 24, kPixelsPerMetre);
   putU32(info + 28, kPixelsPerMetre);
 
-  std::ofstream out(Atil::FileSpecifier(path).fileSystemPath(), std::ios::binary | std::ios::trunc);
+  std::ofstream out(widetext::fileSystemPathFromUtf8(Atil::FileSpecifier(path).fileSystemPath()),
+                    std::ios::binary | std::ios::trunc);
   if (!out) return false;
   out.write(reinterpret_cast<const char*>(headers.data()), headers.size());
   std::vector<std::uint8_t> row(stride, 0);

@@ -1,5 +1,6 @@
 #include "builtin_codec.h"
 
+#include "wide_text.h"
 #include "atil/string_buffer.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b) {
 
 std::vector<std::uint8_t> readLeadingBytes(const std::string& fileSystemPath, std::size_t count) {
   std::vector<std::uint8_t> bytes(count);
-  std::ifstream in(fileSystemPath, std::ios::binary);
+  std::ifstream in(widetext::fileSystemPathFromUtf8(fileSystemPath), std::ios::binary);
   if (!in) return {};
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
   bytes.resize(static_cast<std::size_t>(in.gcount()));

@@ -4,10 +4,11 @@
 #include "atil/image_format_codec.h"
 #include "builtin_codec.h"
 #include "codec_registry.h"
-
-#include <sys/stat.h>
+#include "wide_text.h"
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -42,8 +43,8 @@ struct RowLayout {
 };
 
 bool isRegularFile(const Atil::FileSpecifier& file) {
-  struct stat info {};
-  return stat(file.fileSystemPath().c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  std::error_code error;
+  return std::filesystem::is_regular_file(widetext::fileSystemPathFromUtf8(file.fileSystemPath()), error);
 }
 
 std::optional<Atil::FileSpecifier> findFile(const std::vector<std::wstring>& candidates) {
@@ -76,9 +77,10 @@ LoadStatus load(const std::vector<std::wstring>& candidatePaths, HostImage& out)
   if (!file) return LoadStatus::kFileNotFound;
   std::vector<std::uint8_t> header = atil_detail::readLeadingBytes(file->fileSystemPath(), kRecognitionHeaderSize);
   if (header.empty()) {
-    struct stat info {};
     // An empty file can still be shown to the codecs; an unreadable one cannot.
-    if (stat(file->fileSystemPath().c_str(), &info) != 0 || info.st_size != 0) return LoadStatus::kFileUnreadable;
+    std::error_code error;
+    const auto size = std::filesystem::file_size(widetext::fileSystemPathFromUtf8(file->fileSystemPath()), error);
+    if (error || size != 0) return LoadStatus::kFileUnreadable;
   }
 
   Atil::ImageFormatCodec* reader = nullptr;

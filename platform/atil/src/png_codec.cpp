@@ -1,6 +1,11 @@
 #include "png_codec.h"
 
+#include "wide_text.h"
+
 #include <png.h>
+
+#include <cstdio>
+#include <memory>
 
 #include <cstring>
 #include <new>
@@ -18,12 +23,23 @@ struct PngShape {
   bool grey;            // grey without alpha: read as 8-bit grey
 };
 
+using UniqueFile = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+// Begins reading a PNG file, opened here rather than by libpng, which takes
+// narrow names that on Windows are not UTF-8. The file stays open until the
+// image is freed.
+bool beginRead(png_image& image, const std::string& path, UniqueFile& file) {
+  file.reset(widetext::openFile(path, "rb"));
+  return file != nullptr && png_image_begin_read_from_stdio(&image, file.get()) != 0;
+}
+
 // Reads the header; false when the file is not a PNG libpng can read or is
 // larger than a frame may be.
 bool readPngShape(const std::string& path, PngShape& shape) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
+  UniqueFile file(nullptr, std::fclose);
+  if (!beginRead(image, path, file)) return false;
   bool fits = image.width > 0 && image.height > 0 && image.width <= 0x7FFFFFFF / 4 && image.height <= 0x7FFFFFFF;
   shape = {static_cast<std::int32_t>(image.width), static_cast<std::int32_t>(image.height),
            (image.format & (PNG_FORMAT_FLAG_COLOR | PNG_FORMAT_FLAG_ALPHA)) == 0};
@@ -45,7 +61,8 @@ class PngRowIterator final : public StoredRowsIterator {
   std::unique_ptr<std::uint8_t[]> readRows() override {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, m_path.c_str()) == 0) return nullptr;
+    UniqueFile file(nullptr, std::fclose);
+    if (!beginRead(image, m_path, file)) return nullptr;
     image.format = m_shape.grey ? PNG_FORMAT_GRAY : PNG_FORMAT_RGBA;
     if (image.width != static_cast<png_uint_32>(m_shape.width) ||
         image.height != static_cast<png_uint_32>(m_shape.height)) {

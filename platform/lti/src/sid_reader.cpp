@@ -1,6 +1,7 @@
 #include "sid_reader.h"
 
 #include "procedural_tile_source.h"
+#include "regular_file.h"
 #include "resample.h"
 #include "scene_plan.h"
 #include "sidformat/checksum.h"
@@ -11,9 +12,6 @@
 #include "test_state.h"
 #include "unique_fd.h"
 #include "utf8_path.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +28,7 @@ namespace {
 constexpr size_t kKeptWindowBytes = 64u << 20;  // a larger window is freed after its read
 
 // Reads and checks a stored image's tile index.
-Status readIndex(int fd, const Header& header, std::uint32_t headerSize, std::uint64_t fileSize,
+Status readIndex(NativeFile fd, const Header& header, std::uint32_t headerSize, std::uint64_t fileSize,
                  const PyramidLayout& layout, std::vector<IndexEntry>* index) {
   std::vector<std::uint8_t> bytes;
   try {
@@ -85,12 +83,10 @@ LT_STATUS SidReader::openFile(const LizardTech::LTFileSpec& file, bool /*useWorl
 Status SidReader::open(const LizardTech::LTFileSpec& file) {
   const auto path = widePathToUtf8(file.path());
   if (!path || path->empty()) return kStsBadPath;
-  // Opened without blocking, so that a FIFO or device named here is refused
-  // at once instead of waiting for a writer; only a regular file is read.
-  UniqueFd fd(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  struct stat st {};
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return kStsCannotOpenFile;
-  const auto fileSize = static_cast<std::uint64_t>(st.st_size);
+  std::uint64_t fileSize = 0;
+  FileIdentity identity;
+  UniqueFd fd = openRegularFile(file.path(), &fileSize, &identity);
+  if (!fd.valid()) return kStsCannotOpenFile;
 
   std::uint8_t prefix[kFixedHeaderBytes];
   const size_t available = static_cast<size_t>(std::min<std::uint64_t>(fileSize, sizeof prefix));
@@ -128,7 +124,7 @@ Status SidReader::open(const LizardTech::LTFileSpec& file) {
   m_header = std::move(header);
   for (auto& count : m_decoded) count = 0;
   m_levelCount = m_layout->levelCount();
-  m_file = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino), true};
+  m_file = identity;
   return kOk;
 }
 

@@ -1,18 +1,21 @@
 #include "test_state.h"
 
+#include "regular_file.h"
 #include "sid_reader.h"
-#include "utf8_path.h"
 
 #pragma GCC visibility push(default)
 #include "lti/lti_test_hooks.h"
 #pragma GCC visibility pop
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include "os/structured_exception.h"
 
 #include <sys/mman.h>
-#include <sys/stat.h>
 
 #include <csignal>
+#endif
 
 #include <atomic>
 #include <mutex>
@@ -41,8 +44,13 @@ PendingFaults g_openFaults, g_decodeFaults;
 // (an access violation), as a wild pointer in a decoder gives, and one that
 // sanitizers let happen rather than report first.
 volatile int* inaccessiblePage() {
+#ifdef _WIN32
+  static void* const page = ::VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+  return static_cast<volatile int*>(page);
+#else
   static void* const page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   return page != MAP_FAILED ? static_cast<volatile int*>(page) : nullptr;
+#endif
 }
 
 bool take(std::atomic<int>& pending) {
@@ -50,13 +58,6 @@ bool take(std::atomic<int>& pending) {
   while (n > 0 && !pending.compare_exchange_weak(n, n - 1)) {
   }
   return n > 0;
-}
-
-FileIdentity identityOf(const std::wstring& file) {
-  const auto path = widePathToUtf8(file);
-  struct stat st {};
-  if (!path || ::stat(path->c_str(), &st) != 0) return {};
-  return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino), true};
 }
 
 bool arm(PendingFaults& faults, const std::wstring& file, int count, lti_test::Fault kind, std::uint32_t code) {
@@ -91,7 +92,11 @@ void deliver(PendingFaults& faults, const FileIdentity& file) {
   ++g_faultsDelivered;
   if (kind == lti_test::Fault::RaisedException) RaiseException(code, 0, 0, nullptr);
   if (volatile int* page = inaccessiblePage(); page != nullptr) *page = 1;
+#ifdef _WIN32
+  RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);  // no page to fault on: the same code, raised
+#else
   ::raise(SIGSEGV);  // no page to fault on: the same signal, raised
+#endif
 }
 
 }  // namespace

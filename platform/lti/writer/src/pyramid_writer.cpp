@@ -1,6 +1,7 @@
 #include "sidfile/pyramid_writer.h"
 
 #include "header_builder.h"
+#include "output_file.h"
 
 #include "sidformat/checksum.h"
 #include "sidformat/downsample.h"
@@ -8,9 +9,6 @@
 #include "sidformat/sample_types.h"
 
 #include <zstd.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -28,22 +26,6 @@ constexpr int kCompressionLevel = 1;  // fast; the decoder does not care
 struct CCtxFree {
   void operator()(ZSTD_CCtx* ctx) const { ZSTD_freeCCtx(ctx); }
 };
-
-// Writes all bytes at `offset`; false with errno set on failure.
-bool writeAt(int fd, const void* data, size_t size, std::uint64_t offset) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(offset));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    size -= static_cast<size_t>(n);
-    offset += static_cast<std::uint64_t>(n);
-  }
-  return true;
-}
 
 // The rows of one level that wait for their tile row to fill; owned by one writer.
 struct LevelStrip {
@@ -66,12 +48,12 @@ class PyramidWriter::Impl {
         m_index(m_layout.tileCount()) {}
 
   ~Impl() {
-    if (m_fd >= 0) ::close(m_fd);
-    if (!m_finished) ::unlink(m_path.c_str());
+    if (m_fd >= 0) closeOutputFile(m_fd);
+    if (!m_finished) removeOutputFile(m_path);
   }
 
   bool start(std::string* error) {
-    m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    m_fd = createOutputFile(m_path);
     if (m_fd < 0) return fail(error, "cannot create " + m_path + ": " + std::strerror(errno));
     m_cctx.reset(ZSTD_createCCtx());
     if (!m_cctx) return fail(error, "cannot create a compression context");
@@ -164,7 +146,7 @@ class PyramidWriter::Impl {
     }
     const int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0) return ioFailure(error);
+    if (closeOutputFile(fd) != 0) return ioFailure(error);
     m_finished = true;
     return true;
   }

@@ -2,13 +2,13 @@
 
 #include "sidfile/pyramid_writer.h"
 #include "header_builder.h"
+#include "output_file.h"
 
 #include "sidformat/image_limits.h"
 #include "sidformat/patterns.h"
 #include "sidformat/sample_types.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -41,19 +41,13 @@ bool writeProcedural(const std::string& path, const ImageSpec& spec, const std::
   if (!headerFromSpec(withPatternRange(spec), sidformat::Kind::Procedural, pattern, &header, error)) return false;
   const auto bytes = sidformat::serializeHeader(header);
 
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int fd = createOutputFile(path);
   if (fd < 0) return fail(error, "cannot create " + path + ": " + std::strerror(errno));
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  const bool written = writeAt(fd, bytes.data(), bytes.size(), 0);
   const int savedErrno = errno;
-  if (::close(fd) != 0 || done != bytes.size()) {
-    ::unlink(path.c_str());
-    return fail(error, "cannot write " + path + ": " + std::strerror(done != bytes.size() ? savedErrno : errno));
+  if (closeOutputFile(fd) != 0 || !written) {
+    removeOutputFile(path);
+    return fail(error, "cannot write " + path + ": " + std::strerror(!written ? savedErrno : errno));
   }
   return true;
 }

@@ -1,0 +1,53 @@
+# The same session in the Linux build and in the Windows build under Wine must
+# give the same pictures, byte for byte, and the same command line but for the
+# folders. -DLINUX_HOST= -DLINUX_PLUGIN= -DLINUX_SIDTOOL= -DHOST= -DPLUGIN=
+# -DEMULATOR= -DSCRIPT= -DWORK=
+file(REMOVE_RECURSE ${WORK})
+set(name "carte-été-日-🗺.sid")
+include(${CMAKE_CURRENT_LIST_DIR}/../support/host_script.cmake)
+
+function(session label host plugin emulator)
+  set(OUT ${WORK}/${label})
+  file(MAKE_DIRECTORY ${OUT})
+  set(IMAGE ${OUT}/${name})
+  execute_process(COMMAND ${LINUX_SIDTOOL} create --pattern rings --size 3000x2000 --store ${IMAGE} RESULT_VARIABLE made)
+  if(NOT made EQUAL 0)
+    message(FATAL_ERROR "cannot make ${IMAGE}")
+  endif()
+  set(PLUGIN ${plugin})
+  configure_file(${SCRIPT} ${OUT}/session.script @ONLY)
+  execute_process(COMMAND ${emulator} ${host} --virtual-clock --screen 400x300 ${OUT}/session.script
+                  OUTPUT_VARIABLE output RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${label}: veltrane-host ended with ${result}:\n${output}")
+  endif()
+  veltrane_normalise_host_output(output)
+  # The folder as each platform names it: under Wine the dialog answers Z:\...
+  string(REPLACE "/" "\\" windows_out "Z:${OUT}")
+  string(REPLACE "${windows_out}\\" "<out>/" output "${output}")
+  string(REPLACE "${OUT}" "<out>" output "${output}")
+  get_filename_component(plugin_name ${plugin} NAME)
+  string(REPLACE "${plugin}" "<plugin>" output "${output}")
+  string(REPLACE "${plugin_name}" "<plugin>" output "${output}")
+  file(WRITE ${OUT}/output.txt "${output}")
+endfunction()
+
+session(linux ${LINUX_HOST} ${LINUX_PLUGIN} "")
+session(windows ${HOST} ${PLUGIN} "${EMULATOR}")
+
+file(READ ${WORK}/linux/output.txt linux)
+file(READ ${WORK}/windows/output.txt windows)
+if(NOT linux STREQUAL windows)
+  execute_process(COMMAND diff -u ${WORK}/linux/output.txt ${WORK}/windows/output.txt OUTPUT_VARIABLE difference)
+  message(FATAL_ERROR "the command lines differ:\n${difference}")
+endif()
+foreach(picture extents deep reopened plot)
+  if(NOT EXISTS ${WORK}/linux/${picture}.png OR NOT EXISTS ${WORK}/windows/${picture}.png)
+    message(FATAL_ERROR "${picture}.png was not written by both:\n${linux}")
+  endif()
+  file(SHA256 ${WORK}/linux/${picture}.png first)
+  file(SHA256 ${WORK}/windows/${picture}.png second)
+  if(NOT first STREQUAL second)
+    message(FATAL_ERROR "${picture}.png differs between Linux and Windows")
+  endif()
+endforeach()
