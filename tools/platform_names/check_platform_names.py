@@ -28,10 +28,10 @@ import re
 import subprocess
 import sys
 
-# Headers of the compiler and C++ standard library the plug-in may include
-# with a .h name.
+# Headers of the compiler and the C library the plug-in may include with a
+# .h name (sigsetjmp: the POSIX build's jump out of a fault).
 COMPILER_HEADERS = {"immintrin.h", "emmintrin.h", "tmmintrin.h", "smmintrin.h", "cpuid.h",
-                    "sanitizer/lsan_interface.h"}
+                    "sanitizer/lsan_interface.h", "setjmp.h"}
 
 IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
