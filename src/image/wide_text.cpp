@@ -71,7 +71,7 @@ std::string toUtf8(std::wstring_view wide) {
         ++i;
       }
     }
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+    if (c > 0x10FFFF || isHighSurrogate(c) || isLowSurrogate(c)) c = kReplacement;
     appendUtf8(out, c);
   }
   return out;
