@@ -5,6 +5,7 @@
 #include "arx/host_drawing_file.h"
 #include "imgdef.h"
 #include "lti/lti_test_hooks.h"
+#include "abandoned_memory.h"
 #include "plugin_host.h"
 #include "session/document_reactor.h"
 #include "session/session_registry.h"
@@ -192,7 +193,12 @@ TEST_F(DocumentActivation, AFaultIsContainedReleasesTheLockAndTheNextActivationR
   auto database = arx_host::readDrawing(dir.wfile("city.dwg"), error);
   ASSERT_TRUE(database) << std::string(error.begin(), error.end());
   arx_test::faultInCalls(L"AcDbRasterImage::getOrientation", 1);
-  AcApDocument* reopened = arx_host::createDocument(std::move(database), dir.wfile("city.dwg"));
+  AcApDocument* reopened = nullptr;
+  {
+    // What the restore held when the fault took it is given up with it.
+    const test_support::AbandonedByAFault abandoned;
+    reopened = arx_host::createDocument(std::move(database), dir.wfile("city.dwg"));
+  }
   EXPECT_EQ(takeLines(), (std::vector<std::wstring>{
                              L"[MrSID] docBecameCurrent SEH exception=0xc0000005 - contained, plugin will not retry"}));
   EXPECT_EQ(arx_test::documentLockDepth(reopened), 0);
