@@ -117,6 +117,7 @@ void DeepZoomRenderer::updateView(const PixelRect& visible, double scale, const 
   viewSet = true;
   takeBudgetDrop();
   picturesDropped = false;
+  composing = false;
 
   std::int32_t b = brightness, c = contrast, f = fade;
   takeAdjustments(b, c, f);
@@ -194,6 +195,9 @@ void DeepZoomRenderer::updateView(const PixelRect& visible, double scale, const 
   if (!hiResNeeded) {
     active = false;
     drawable->erase();
+    drawable->dropPictures();
+    drawable->takeDroppedByBudget();
+    overviewDelivered = false;
     hideHostImage = false;
     drawnValid = false;
     mainPending = false;
@@ -201,6 +205,7 @@ void DeepZoomRenderer::updateView(const PixelRect& visible, double scale, const 
     return;
   }
   active = active || overviewCovers();
+  composing = true;
 
   mainKey = {level, region.x, region.y, region.width, region.height};
   loader->requestRegion(mainKey);
@@ -223,6 +228,7 @@ void DeepZoomRenderer::hide() {
   // decoded tiles, from which a later view composes them again.
   drawable->dropPictures();
   drawable->takeDroppedByBudget();
+  composing = false;
   overviewDelivered = false;
   hideHostImage = false;
   drawnValid = false;
@@ -284,6 +290,9 @@ void DeepZoomRenderer::pollOverview() {
   // Composed again at the next view only: pictures on screen that pass the
   // budget would otherwise take each other's place at every poll.
   if (picturesDropped) return;
+  // An overview decoded for a view that has gone would hold its pixels for
+  // nothing: an image off screen, or one the host's copy serves now.
+  if (!composing) return;
   if (overviewDelivered || !overviewKeySet || overviewFailures > kMaxFailuresPerRound) return;
   if (!finerThanHostCopy(overviewKey.mag, hostScale)) return;  // never asked for
   const std::shared_ptr<const OrvelleCore::CachedTile> tile = loader->lookup(overviewKey);

@@ -127,6 +127,7 @@ class DeepZoomRenderer {
   bool overviewKeySet = false;                   // overviewKey has been computed
   bool overviewDelivered = false;                // the overview was composed and given to the drawable
   bool picturesDropped = false;                  // the budget took the pictures since the last view
+  bool composing = false;                        // on screen and finer than the host's copy: pictures are made
   std::int32_t overviewFailures = 0;             // failed decodes of the overview
   AcGePoint3d regionOrigin;                      // drawing position of the region's lower-left corner
   AcGeVector3d regionU{1, 0, 0};                 // the region's width vector

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -323,6 +324,34 @@ TEST_F(Renderer, AnImageOffScreenKeepsNoPicturesAndComesBackFromTheCache) {
   EXPECT_TRUE(renderer->tileDrawable().isShown());
   EXPECT_FALSE(renderer->isAwaitingTile());
   EXPECT_EQ(decodes, decoded);
+}
+
+TEST_F(Renderer, AnOverviewDecodedAfterItsViewWentIsNeverComposed) {
+  // Overviews are decoded after every region, so in a mosaic many arrive
+  // when their image has left the screen, or when the host's copy serves.
+  struct Departure {
+    const char* name;
+    std::function<void()> leave;
+  };
+  const Departure departures[] = {
+      {"off screen", [this] { renderer->hide(); }},
+      {"the host's copy serves", [this] { viewWhole(0.1); }},
+  };
+  for (const Departure& departure : departures) {
+    SCOPED_TRACE(departure.name);
+    PictureBudget budget(PictureBudget::kDefaultBound);
+    renderer = std::make_unique<DeepZoomRenderer>(image, DecodePool::shared(), entityId, regionTileDecoder(image), budget);
+    viewWhole(0.5);
+    // Both decoded (a new renderer's tiles are its own in the cache).
+    for (int i = 0; i < 2000 && !DecodePool::shared().isIdle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(DecodePool::shared().isIdle());
+    departure.leave();
+    for (int i = 0; i < 3; ++i) renderer->poll();
+    EXPECT_FALSE(renderer->isOverviewDelivered());
+    EXPECT_EQ(budget.heldBytes(), 0u);
+    EXPECT_FALSE(renderer->tileDrawable().isShown());
+    renderer.reset();  // before the budget it counts against
+  }
 }
 
 TEST_F(Renderer, PicturesTheBudgetDropsLeaveTheHostImageAndComeBackFromTheCache) {
