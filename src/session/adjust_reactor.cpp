@@ -30,7 +30,10 @@ void OrvelleAdjustReactor::modified(const AcDbObject* object) {
     const AcDbRasterImage* const entity = sessionImage(object);
     if (entity == nullptr) return;
     SessionRegistry& registry = SessionRegistry::instance();
-    registry.forwardAdjustments(entity->objectId(), entity->brightness(), entity->contrast(), entity->fade());
+    // Most changes are none of deep zoom's business: among them, the host
+    // image hidden or shown by deep zoom itself, which must not cost a sweep.
+    const bool adjusted =
+        registry.forwardAdjustments(entity->objectId(), entity->brightness(), entity->contrast(), entity->fade());
 
     // A moved, rotated or scaled image needs the view projected anew.
     AcGePoint3d origin;
@@ -39,7 +42,7 @@ void OrvelleAdjustReactor::modified(const AcDbObject* object) {
     const DeepZoomSession* const session = registry.find(entity->objectId());
     if (session != nullptr && (session->origin != origin || session->u != u || session->v != v)) {
       requestViewRefresh();
-    } else {
+    } else if (adjusted) {
       requestRefresh();
     }
   } catch (...) {

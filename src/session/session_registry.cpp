@@ -219,9 +219,11 @@ void SessionRegistry::showHostImagesOf(AcDbDatabase* database) {
   });
 }
 
-void SessionRegistry::forwardAdjustments(AcDbObjectId entityId, int brightness, int contrast, int fade) {
-  if (DeepZoomSession* session = find(entityId); session != nullptr && session->renderer)
-    session->renderer->setPendingAdjustments(brightness, contrast, fade);
+bool SessionRegistry::forwardAdjustments(AcDbObjectId entityId, int brightness, int contrast, int fade) {
+  DeepZoomSession* const session = find(entityId);
+  if (session == nullptr || !session->renderer) return false;
+  session->renderer->setPendingAdjustments(brightness, contrast, fade);
+  return !session->renderer->composesWith(brightness, contrast, fade);
 }
 
 void SessionRegistry::reportDecoderFaults() {

@@ -83,7 +83,9 @@ class SessionRegistry {
   // Shows the host images that deep zoom hides in `database` while keeping
   // the wish to hide them (a save or a plot must not store them hidden).
   void showHostImagesOf(AcDbDatabase* database);
-  void forwardAdjustments(AcDbObjectId entityId, int brightness, int contrast, int fade);
+  // Hands the entity's adjustments to its renderer; true when they are not
+  // those its pictures are composed with (a refresh composes them anew).
+  bool forwardAdjustments(AcDbObjectId entityId, int brightness, int contrast, int fade);
 
   // Main thread: prints each decoder fault not yet reported, once, and turns
   // deep zoom off for the sessions of the faulted file and of every image

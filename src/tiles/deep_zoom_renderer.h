@@ -56,6 +56,10 @@ class DeepZoomRenderer {
   // Shows tiles that have arrived; collects failures.
   void poll();
   void setPendingAdjustments(std::int32_t brightness, std::int32_t contrast, std::int32_t fade);
+  // The adjustments its pictures are composed with are these.
+  bool composesWith(std::int32_t b, std::int32_t c, std::int32_t f) const {
+    return b == brightness && c == contrast && f == fade;
+  }
   // True when the adjustments changed and the view was run again.
   bool refreshAdjustments();
   // True when a new round of decodes of a region given up on was started.

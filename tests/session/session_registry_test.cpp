@@ -14,6 +14,7 @@
 #include "plot/plot_state.h"
 #include "png_writer.h"
 #include "session/adjust_reactor.h"
+#include "session/refresh_timer.h"
 #include "session/session_registry.h"
 #include "sid_fixture.h"
 #include "tiles/deep_zoom_renderer.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -150,6 +152,41 @@ TEST_F(Registry, RefreshShowsDetailForTheVisiblePartAndHidesAViewThatMissesIt) {
   EXPECT_TRUE(registry().hasSession(entityId));
   registry().applyHostVisibilityAll();
   EXPECT_TRUE(testsupport::showsImage(entityId));
+}
+
+TEST_F(Registry, OnlyAChangeDeepZoomMustFollowArmsTheRefreshTimer) {
+  // Deep zoom hiding the host image is a change of the entity too; a sweep
+  // for it would keep every view from coming to rest for another interval.
+  const auto edit = [this](const std::function<void(AcDbRasterImage&)>& change) {
+    AcDbRasterImage* entity = nullptr;
+    ASSERT_EQ(acdbOpenObject(entity, entityId, AcDb::kForWrite), Acad::eOk);
+    change(*entity);
+    entity->close();
+  };
+  struct Change {
+    const char* name;
+    std::function<void()> make;
+    bool arms;
+  };
+  const Change changes[] = {
+      {"deep zoom hides the host image", [] { registry().applyHostVisibilityAll(); }, false},
+      {"the same brightness set again", [&] { edit([](AcDbRasterImage& e) { e.setBrightness(50); }); }, false},
+      {"another brightness", [&] { edit([](AcDbRasterImage& e) { e.setBrightness(70); }); }, true},
+      {"moved", [&] { edit([](AcDbRasterImage& e) { e.setOrientation({8, 0, 0}, {kW, 0, 0}, {0, kH, 0}); }); }, true},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    ASSERT_TRUE(registerImage(entityId));
+    look(128, 128, 64);
+    registry().refreshAll();
+    settle(entityId);
+    ASSERT_TRUE(rendererOf(entityId).hostVisibilityPending());
+    resetRefreshTimer();
+    change.make();
+    EXPECT_EQ(refreshTimerArmed() != 0, change.arms);
+    registry().clearAll();
+    resetRefreshTimer();
+  }
 }
 
 TEST_F(Registry, AnErasedImageLosesItsSessionAtTheNextRefresh) {
