@@ -117,6 +117,7 @@ void DeepZoomRenderer::updateView(const PixelRect& visible, double scale, const 
   viewSet = true;
   takeBudgetDrop();
   picturesDropped = false;
+  overviewDropped = false;
   composing = false;
 
   std::int32_t b = brightness, c = contrast, f = fade;
@@ -185,6 +186,7 @@ void DeepZoomRenderer::updateView(const PixelRect& visible, double scale, const 
 
   const bool drawnCovers = drawnValid && vl >= drawnPlane.minU && drawnPlane.maxU >= vr && vb >= drawnPlane.minV &&
                            drawnPlane.maxV >= vt;
+  drawnCoversView = drawnCovers && drawnCoversView;
   if (!drawnCovers && !overviewCovers()) hideHostImage = false;
 
   // Where the host's copy is as sharp as the screen needs, nothing decoded
@@ -250,7 +252,16 @@ void DeepZoomRenderer::countMainFailure() {
 }
 
 void DeepZoomRenderer::takeBudgetDrop() {
-  if (!drawable->takeDroppedByBudget()) return;
+  if (!drawable->takeDroppedByBudget()) {
+    if (!drawable->takeOverviewDroppedByBudget()) return;
+    overviewDelivered = false;
+    overviewDropped = true;
+    // Without the overview, the host image stays hidden only under a detail
+    // that covers the view by itself.
+    if (!(drawnValid && drawnCoversView)) hideHostImage = false;
+    return;
+  }
+  drawable->takeOverviewDroppedByBudget();  // gone with the rest
   drawable->erase();
   overviewDelivered = false;
   hideHostImage = false;
@@ -280,7 +291,8 @@ void DeepZoomRenderer::poll() {
   drawable->setDetailTile(std::make_shared<OrvelleTileDescriptor>(
       OrvelleTileDescriptor{std::move(pixels), outputWidth, outputHeight, regionOrigin, regionU, regionV, fade}));
   if (drawable->show()) {
-    if (detailCoversEveryViewport() || overviewCovers()) hideHostImage = true;
+    drawnCoversView = detailCoversEveryViewport();
+    if (drawnCoversView || overviewCovers()) hideHostImage = true;
     drawnPlane = regionPlane;
     drawnValid = true;
   }
@@ -289,7 +301,7 @@ void DeepZoomRenderer::poll() {
 void DeepZoomRenderer::pollOverview() {
   // Composed again at the next view only: pictures on screen that pass the
   // budget would otherwise take each other's place at every poll.
-  if (picturesDropped) return;
+  if (picturesDropped || overviewDropped) return;
   // An overview decoded for a view that has gone would hold its pixels for
   // nothing: an image off screen, or one the host's copy serves now.
   if (!composing) return;

@@ -72,7 +72,8 @@ class DeepZoomRenderer {
   void detachEntity();
 
   bool hostVisibilityPending() const {
-    return hideHostImage != hostImageHidden || (hostImageHidden && drawable->wasDroppedByBudget());
+    return hideHostImage != hostImageHidden ||
+           (hostImageHidden && (drawable->wasDroppedByBudget() || drawable->wasOverviewDroppedByBudget()));
   }
   bool isAwaitingTile() const { return mainPending; }
   bool hasView() const { return viewSet; }
@@ -115,6 +116,7 @@ class DeepZoomRenderer {
   PlaneRect regionPlane{};                       // extent of the current region in plane coordinates
   PlaneRect drawnPlane{};                        // extent of the detail tile on screen
   bool drawnValid = false;                       // drawnPlane is meaningful
+  bool drawnCoversView = false;                  // with drawnValid: the detail alone covers the view everywhere
   double hostScale = -1.0;                       // host copy's pixels per source pixel; -1 not yet known, 0 unknown
   bool hideHostImage = false;                    // wish: the host's raster image should be hidden
   bool hostImageHidden = false;                  // state last applied through setShowImage
@@ -131,6 +133,7 @@ class DeepZoomRenderer {
   bool overviewKeySet = false;                   // overviewKey has been computed
   bool overviewDelivered = false;                // the overview was composed and given to the drawable
   bool picturesDropped = false;                  // the budget took the pictures since the last view
+  bool overviewDropped = false;                  // the budget took the overview since the last view
   bool composing = false;                        // on screen and finer than the host's copy: pictures are made
   std::int32_t overviewFailures = 0;             // failed decodes of the overview
   AcGePoint3d regionOrigin;                      // drawing position of the region's lower-left corner

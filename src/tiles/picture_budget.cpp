@@ -9,14 +9,15 @@ PictureBudget& PictureBudget::shared() {
 
 PictureBudget::PictureBudget(std::uint64_t bound) : boundBytes(bound) {}
 
-void PictureBudget::hold(OrvelleTileDrawable& drawable, std::uint64_t bytes) {
+void PictureBudget::hold(OrvelleTileDrawable& drawable, std::uint64_t detailBytes, std::uint64_t overviewBytes) {
   std::lock_guard<std::mutex> lock(mutex);
   Share& share = shares[&drawable];
-  held -= share.bytes;
+  held -= share.detailBytes + share.overviewBytes;
   share.drawable = &drawable;
-  share.bytes = bytes;
+  share.detailBytes = detailBytes;
+  share.overviewBytes = overviewBytes;
   share.lastDrawn = ++clock;
-  held += bytes;
+  held += detailBytes + overviewBytes;
   dropLeastRecentLocked(drawable);
 }
 
@@ -30,7 +31,7 @@ void PictureBudget::release(const OrvelleTileDrawable& drawable) {
   std::lock_guard<std::mutex> lock(mutex);
   const auto it = shares.find(&drawable);
   if (it == shares.end()) return;
-  held -= it->second.bytes;
+  held -= it->second.detailBytes + it->second.overviewBytes;
   shares.erase(it);
 }
 
@@ -39,14 +40,31 @@ std::uint64_t PictureBudget::heldBytes() {
   return held;
 }
 
+std::map<const OrvelleTileDrawable*, PictureBudget::Share>::iterator PictureBudget::leastRecentLocked(
+    const OrvelleTileDrawable& keep, bool overview) {
+  auto victim = shares.end();
+  for (auto it = shares.begin(); it != shares.end(); ++it) {
+    if (it->first == &keep || (overview && it->second.overviewBytes == 0)) continue;
+    if (victim == shares.end() || it->second.lastDrawn < victim->second.lastDrawn) victim = it;
+  }
+  return victim;
+}
+
 void PictureBudget::dropLeastRecentLocked(const OrvelleTileDrawable& keep) {
   while (held > boundBytes) {
-    auto victim = shares.end();
-    for (auto it = shares.begin(); it != shares.end(); ++it)
-      if (it->first != &keep && (victim == shares.end() || it->second.lastDrawn < victim->second.lastDrawn))
-        victim = it;
+    // An overview first: where its drawable's detail covers the view, its
+    // loss shows nowhere.
+    if (const auto victim = leastRecentLocked(keep, true); victim != shares.end()) {
+      held -= victim->second.overviewBytes;
+      victim->second.overviewBytes = 0;
+      OrvelleTileDrawable* const drawable = victim->second.drawable;
+      if (victim->second.detailBytes == 0) shares.erase(victim);
+      drawable->dropOverviewForBudget();
+      continue;
+    }
+    const auto victim = leastRecentLocked(keep, false);
     if (victim == shares.end()) return;  // the one kept alone passes the bound
-    held -= victim->second.bytes;
+    held -= victim->second.detailBytes;
     OrvelleTileDrawable* const drawable = victim->second.drawable;
     shares.erase(victim);
     drawable->dropPicturesForBudget();

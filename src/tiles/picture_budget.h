@@ -1,10 +1,12 @@
 // PictureBudget: a bound on the composed pictures that the tile drawables of
 // every session hold together. Each drawable tells the budget the bytes its
 // pictures take whenever it takes a new one, and when the host draws it;
-// while the sum passes the bound, the pictures of the drawable drawn least
-// recently are dropped (never those of the drawable just handed a picture).
-// A renderer whose pictures were dropped lets the host draw its own image
-// and composes them again, from the cached tiles, at its next view.
+// while the sum passes the bound, pictures of the drawables drawn least
+// recently are dropped (never those of the drawable just handed a picture):
+// first overviews, which only stand in where a view's detail has not yet
+// arrived, then whole drawables' pictures. A renderer whose pictures were
+// dropped lets the host draw its own image where nothing else covers it and
+// composes them again, from the cached tiles, at its next view.
 //
 // Thread safety: every member is guarded by `mutex`. The budget calls a
 // drawable only to drop its pictures, under `mutex`; a drawable never calls
@@ -30,10 +32,10 @@ class PictureBudget {
   PictureBudget(const PictureBudget&) = delete;
   PictureBudget& operator=(const PictureBudget&) = delete;
 
-  // `drawable` now holds `bytes` of pictures and counts as drawn just now;
-  // then drops the pictures of the least recently drawn others while the
-  // sum passes the bound.
-  void hold(OrvelleTileDrawable& drawable, std::uint64_t bytes);
+  // `drawable` now holds these bytes of detail and overview pictures and
+  // counts as drawn just now; then drops pictures of the least recently
+  // drawn others while the sum passes the bound.
+  void hold(OrvelleTileDrawable& drawable, std::uint64_t detailBytes, std::uint64_t overviewBytes);
   // `drawable` was drawn: it goes to the recent end.
   void drawn(const OrvelleTileDrawable& drawable);
   // `drawable` holds nothing any more (its pictures released, or its end).
@@ -47,11 +49,16 @@ class PictureBudget {
   // One drawable's share and when it was last drawn.
   struct Share {
     OrvelleTileDrawable* drawable = nullptr;
-    std::uint64_t bytes = 0;
-    std::uint64_t lastDrawn = 0;  // a stamp of `clock`
+    std::uint64_t detailBytes = 0;    // its current region's picture
+    std::uint64_t overviewBytes = 0;  // its whole-image picture
+    std::uint64_t lastDrawn = 0;      // a stamp of `clock`
   };
 
   void dropLeastRecentLocked(const OrvelleTileDrawable& keep);
+  // The least recently drawn share other than `keep`'s, holding an overview
+  // when `overview`, else holding anything; end() when none.
+  std::map<const OrvelleTileDrawable*, Share>::iterator leastRecentLocked(const OrvelleTileDrawable& keep,
+                                                                          bool overview);
 
   const std::uint64_t boundBytes;
   std::mutex mutex;

@@ -69,12 +69,12 @@ Adesk::Boolean OrvelleTileDrawable::subWorldDraw(AcGiWorldDraw* worldDraw) {
 
 void OrvelleTileDrawable::setDetailTile(std::shared_ptr<const OrvelleTileDescriptor> tile) {
   if (!storeIfUsable(detailTile, std::move(tile))) return;
-  budget->hold(*this, pictureBytes(detailTile) + pictureBytes(overviewTile));
+  budget->hold(*this, pictureBytes(detailTile), pictureBytes(overviewTile));
 }
 
 void OrvelleTileDrawable::setOverviewTile(std::shared_ptr<const OrvelleTileDescriptor> tile) {
   if (!storeIfUsable(overviewTile, std::move(tile))) return;
-  budget->hold(*this, pictureBytes(detailTile) + pictureBytes(overviewTile));
+  budget->hold(*this, pictureBytes(detailTile), pictureBytes(overviewTile));
 }
 
 void OrvelleTileDrawable::dropPictures() {
@@ -87,6 +87,11 @@ void OrvelleTileDrawable::dropPicturesForBudget() {
   std::shared_ptr<const OrvelleTileDescriptor> detail = std::atomic_exchange(&detailTile, {});
   std::shared_ptr<const OrvelleTileDescriptor> overview = std::atomic_exchange(&overviewTile, {});
   droppedByBudget.store(true);
+}
+
+void OrvelleTileDrawable::dropOverviewForBudget() {
+  std::shared_ptr<const OrvelleTileDescriptor> overview = std::atomic_exchange(&overviewTile, {});
+  overviewDroppedByBudget.store(true);
 }
 
 bool OrvelleTileDrawable::show() {

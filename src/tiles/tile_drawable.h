@@ -63,11 +63,16 @@ class OrvelleTileDrawable : public AcGiDrawable {
   // Releases both pictures (an image off screen keeps no composed pixels); a
   // redraw in progress keeps its own references.
   void dropPictures();
-  // The budget's side: releases both pictures and notes that the budget did.
+  // The budget's side: releases both pictures, or the overview alone, and
+  // notes that the budget did.
   void dropPicturesForBudget();
+  void dropOverviewForBudget();
   // True once after the budget dropped the pictures.
   bool takeDroppedByBudget() { return droppedByBudget.exchange(false); }
   bool wasDroppedByBudget() const { return droppedByBudget.load(); }
+  // True once after the budget dropped the overview alone.
+  bool takeOverviewDroppedByBudget() { return overviewDroppedByBudget.exchange(false); }
+  bool wasOverviewDroppedByBudget() const { return overviewDroppedByBudget.load(); }
   // Puts the drawable in the transient graphics for the current viewport
   // list: added once, updated while the list stays the same, erased and
   // added again when it changes. False without a transient manager or when
@@ -89,6 +94,7 @@ class OrvelleTileDrawable : public AcGiDrawable {
   std::shared_ptr<const OrvelleTileDescriptor> overviewTile;  // the whole image's picture, or empty
   PictureBudget* const budget;                                             // counts the pictures' bytes
   std::atomic<bool> droppedByBudget{false};                                // the budget took the pictures
+  std::atomic<bool> overviewDroppedByBudget{false};                        // the budget took the overview alone
   bool registered = false;                                                 // added to the transient manager
   AcArray<int> viewportNumbers{0, 8};                                      // the list it was added with
 };

@@ -22,12 +22,16 @@ namespace test_support {
 // Allocations this thread makes while one is alive are not reported as leaks.
 class AbandonedByAFault {
  public:
+  AbandonedByAFault() {
 #ifdef VELTRANE_TEST_LEAK_CHECKER
-  AbandonedByAFault() { __lsan_disable(); }
-  ~AbandonedByAFault() { __lsan_enable(); }
-#else
-  AbandonedByAFault() = default;
+    __lsan_disable();
 #endif
+  }
+  ~AbandonedByAFault() {
+#ifdef VELTRANE_TEST_LEAK_CHECKER
+    __lsan_enable();
+#endif
+  }
   AbandonedByAFault(const AbandonedByAFault&) = delete;
   AbandonedByAFault& operator=(const AbandonedByAFault&) = delete;
 };

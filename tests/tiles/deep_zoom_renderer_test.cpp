@@ -377,7 +377,7 @@ TEST_F(Renderer, PicturesTheBudgetDropsLeaveTheHostImageAndComeBackFromTheCache)
   // Another image's picture, drawn after: this renderer's go, and the host
   // draws its own image instead of leaving a hole.
   OrvelleTileDrawable other(budget);
-  other.setDetailTile(tilefix::tile(300, 200, {1, 2, 3, 255}, 0, {0, 0, 0}));
+  other.setDetailTile(tilefix::tile(400, 400, {1, 2, 3, 255}, 0, {0, 0, 0}));
   EXPECT_LE(budget.heldBytes(), budget.bound());
   std::size_t pictures = 0;
   arx_host::drawTransients(0, [&](const arx_host::DrawnPicture&) { ++pictures; });
@@ -402,6 +402,68 @@ TEST_F(Renderer, PicturesTheBudgetDropsLeaveTheHostImageAndComeBackFromTheCache)
   EXPECT_EQ(pictures, 2u);
   renderer->applyHostImageVisibility();
   EXPECT_FALSE(entityShowsImage());
+  renderer.reset();  // before the budget it counts against
+}
+
+TEST_F(Renderer, AnOverviewTheBudgetTakesLeavesTheHostImageHiddenOnlyUnderADetailThatCoversTheView) {
+  // Room for the overview (512 x 256) and one 128 x 128 detail exactly.
+  PictureBudget budget(kW * kH * 4 + 128 * 128 * 4);
+  TileDecodeFn decode = regionTileDecoder(image);
+  renderer = std::make_unique<DeepZoomRenderer>(
+      image, DecodePool::shared(), entityId,
+      [this, decode](const CacheKey& key, std::uint64_t& bytes, std::int32_t& w, std::int32_t& h) {
+        // Regions of the right half wait until the test lets them go.
+        while (key.x >= 256 && !releaseHeldDecodes) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return decode(key, bytes, w, h);
+      },
+      budget);
+  const auto drawn = [] {
+    std::size_t pictures = 0;
+    arx_host::drawTransients(0, [&](const arx_host::DrawnPicture&) { ++pictures; });
+    return pictures;
+  };
+  view({0, 0, 128, 128}, 1.0, {0, 128, 128, 256});
+  settle();
+  renderer->applyHostImageVisibility();
+  ASSERT_FALSE(entityShowsImage());
+  ASSERT_EQ(budget.heldBytes(), budget.bound());
+
+  // Panned to the right: the overview covers while the region is held. When
+  // another image's picture takes it, the detail on screen covers nothing of
+  // the view, and the host draws its own image.
+  view({300, 0, 128, 128}, 1.0, {300, 128, 428, 256});
+  ASSERT_TRUE(renderer->isAwaitingTile());
+  ASSERT_TRUE(renderer->wantsHostImageHidden());
+  OrvelleTileDrawable first(budget);
+  first.setDetailTile(tilefix::tile(10, 10, {1, 2, 3, 255}, 0, {0, 0, 0}));
+  EXPECT_TRUE(renderer->tileDrawable().wasOverviewDroppedByBudget());
+  EXPECT_FALSE(renderer->tileDrawable().wasDroppedByBudget()) << "an overview goes before any detail";
+  EXPECT_TRUE(renderer->hostVisibilityPending());
+  renderer->poll();
+  EXPECT_FALSE(renderer->wantsHostImageHidden());
+  renderer->applyHostImageVisibility();
+  EXPECT_TRUE(entityShowsImage());
+
+  releaseHeldDecodes = true;
+  for (int i = 0; i < 2000 && renderer->isAwaitingTile(); ++i) {
+    renderer->poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_FALSE(renderer->isOverviewDelivered()) << "composed again at the next view only";
+  EXPECT_TRUE(renderer->wantsHostImageHidden()) << "the new detail covers the view";
+
+  // The same view again composes the overview from the cache. Taken once
+  // more, it leaves the screen as it was: the detail covers the view by itself.
+  view({300, 0, 128, 128}, 1.0, {300, 128, 428, 256});
+  ASSERT_TRUE(renderer->isOverviewDelivered());
+  renderer->applyHostImageVisibility();
+  ASSERT_FALSE(entityShowsImage());
+  OrvelleTileDrawable second(budget);
+  second.setDetailTile(tilefix::tile(10, 10, {1, 2, 3, 255}, 0, {0, 0, 0}));
+  ASSERT_TRUE(renderer->tileDrawable().wasOverviewDroppedByBudget());
+  renderer->poll();
+  EXPECT_TRUE(renderer->wantsHostImageHidden());
+  EXPECT_EQ(drawn(), 1u) << "the detail";
   renderer.reset();  // before the budget it counts against
 }
 

@@ -1,6 +1,7 @@
 // The bound on the composed pictures that tile drawables hold together: the
-// sum stays under it, the drawable drawn least recently gives its pictures up
-// first, and the one just handed a picture keeps it.
+// sum stays under it, overviews go before details, the drawable drawn least
+// recently gives its pictures up first, and the one just handed a picture
+// keeps it.
 #include "arx/host_transients.h"
 #include "tile_fixtures.h"
 #include "tiles/picture_budget.h"
@@ -66,6 +67,30 @@ TEST_F(PictureBudgetTest, DropsTheLeastRecentlyDrawnFirstAndStaysUnderTheBound) 
   EXPECT_TRUE(c.wasDroppedByBudget());
   EXPECT_TRUE(d.wasDroppedByBudget());
   EXPECT_EQ(picturesDrawn(a), 1);
+}
+
+TEST_F(PictureBudgetTest, OverviewsGoBeforeAnyDetailDrawnLessRecently) {
+  OrvelleTileDrawable& a = add();
+  OrvelleTileDrawable& b = add();
+  give(b);
+  give(a);
+  a.setOverviewTile(tilefix::tile(10, 10, {9, 9, 9, 255}, 0, {0, 0, 0}));
+  EXPECT_EQ(picturesDrawn(a), 2);
+  // b was drawn least recently, but a's overview goes first.
+  give(add());
+  EXPECT_EQ(budget.heldBytes(), 3 * kPicture);
+  EXPECT_TRUE(a.wasOverviewDroppedByBudget());
+  EXPECT_FALSE(a.wasDroppedByBudget());
+  EXPECT_EQ(picturesDrawn(a), 1) << "its detail stays";
+  EXPECT_FALSE(b.wasDroppedByBudget());
+  EXPECT_FALSE(b.wasOverviewDroppedByBudget());
+  EXPECT_TRUE(a.takeOverviewDroppedByBudget());
+  EXPECT_FALSE(a.takeOverviewDroppedByBudget()) << "told once";
+
+  // With no overview left, details go, least recently drawn first.
+  give(add());
+  EXPECT_TRUE(b.wasDroppedByBudget());
+  EXPECT_FALSE(a.wasDroppedByBudget());
 }
 
 TEST_F(PictureBudgetTest, APictureLargerThanTheBoundIsKeptAloneNotRefused) {
