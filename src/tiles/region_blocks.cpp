@@ -126,3 +126,21 @@ std::shared_ptr<const CachedTile> pasteParts(const LevelRect& target, const std:
   if (covered != static_cast<std::int64_t>(tile->width) * tile->height) return {};
   return tile;
 }
+
+std::shared_ptr<const CachedTile> cutPart(const CachedTile& source, const LevelRect& at, const LevelRect& part) {
+  if (part.empty() || !at.contains(part) || source.width != at.x1 - at.x0 || source.height != at.y1 - at.y0 ||
+      !OrvelleCore::isUsable(source))
+    return {};
+  auto tile = std::make_shared<CachedTile>();
+  tile->width = static_cast<std::int32_t>(part.x1 - part.x0);
+  tile->height = static_cast<std::int32_t>(part.y1 - part.y0);
+  const std::size_t rowBytes = static_cast<std::size_t>(tile->width) * 4;
+  const std::size_t sourceRowBytes = static_cast<std::size_t>(source.width) * 4;
+  tile->pixels.resize(rowBytes * static_cast<std::size_t>(tile->height));
+  for (std::int64_t r = part.y0; r < part.y1; ++r)
+    std::memcpy(tile->pixels.data() + static_cast<std::size_t>(r - part.y0) * rowBytes,
+                source.pixels.data() + static_cast<std::size_t>(r - at.y0) * sourceRowBytes +
+                    static_cast<std::size_t>(part.x0 - at.x0) * 4,
+                rowBytes);
+  return tile;
+}

@@ -75,3 +75,8 @@ std::vector<LevelRect> bandsAround(const LevelRect& held, const LevelRect& grown
 using PlacedPart = std::pair<LevelRect, std::shared_ptr<const OrvelleCore::CachedTile>>;
 std::shared_ptr<const OrvelleCore::CachedTile> pasteParts(const LevelRect& target,
                                                           const std::vector<PlacedPart>& parts);
+// The pixels of `part` copied out of `source`, which holds `at`. Null when
+// the part is empty or not inside `at`, or when `source` is not of its
+// rectangle's size. Throws std::bad_alloc.
+std::shared_ptr<const OrvelleCore::CachedTile> cutPart(const OrvelleCore::CachedTile& source, const LevelRect& at,
+                                                       const LevelRect& part);

@@ -144,24 +144,24 @@ std::shared_ptr<const CachedTile> TileLoader::assembleFromBlocks(const TileReque
     return decode(asked.key);
   }
   forgetEvictedPartsLocked();
+  // Cut into blocks, a region nothing of which is held would cost a decoder
+  // call a block and the decoder's work at every cut; a view waits for it,
+  // so it is decoded in one call. A background request goes block by block,
+  // so that it can stop between two for a view.
+  if (!asked.background && std::none_of(needs.begin(), needs.end(), [this](const BlockNeed& need) {
+        CacheKey key;
+        LevelRect rect;
+        return heldPartLocked(need, key, rect) != nullptr;
+      }))
+    return decodeWholeIntoBlocks(asked, needs, lock);
   const double mag = needs.front().block.mag;
   std::vector<PlacedPart> used(needs.size());  // per block, the part the region is copied from
   for (std::size_t i = 0; i < needs.size(); ++i) {
     const BlockNeed& need = needs[i];
     // The part of the block held now, if the cache still has it.
-    std::shared_ptr<const CachedTile> held;
-    LevelRect heldRect;
     CacheKey heldKey;
-    const auto known = heldParts.find(need.block);
-    if (known != heldParts.end()) {
-      heldKey = known->second;
-      held = pool->cache->get(heldKey, partOwner());
-      if (held) {
-        heldRect = levelRectOf(heldKey, blocks);
-      } else {
-        heldParts.erase(known);  // evicted
-      }
-    }
+    LevelRect heldRect;
+    const std::shared_ptr<const CachedTile> held = heldPartLocked(need, heldKey, heldRect);
     if (held && heldRect.contains(need.needed)) {
       used[i] = PlacedPart{heldRect, held};
       continue;
@@ -203,4 +203,42 @@ std::shared_ptr<const CachedTile> TileLoader::assembleFromBlocks(const TileReque
   }
   Unlocked unlocked(lock);
   return pasteParts(levelRectOf(asked.key, blocks), used);
+}
+
+std::shared_ptr<const CachedTile> TileLoader::heldPartLocked(const BlockNeed& need, CacheKey& key, LevelRect& rect) {
+  const auto known = heldParts.find(need.block);
+  if (known == heldParts.end()) return {};
+  std::shared_ptr<const CachedTile> held = pool->cache->get(known->second, partOwner());
+  if (!held) {
+    heldParts.erase(known);  // evicted
+    return {};
+  }
+  key = known->second;
+  rect = levelRectOf(key, blocks);
+  return held;
+}
+
+std::shared_ptr<const CachedTile> TileLoader::decodeWholeIntoBlocks(const TileRequest& asked,
+                                                                    const std::vector<BlockNeed>& needs,
+                                                                    std::unique_lock<std::mutex>& lock) {
+  const LevelRect whole = levelRectOf(asked.key, blocks);
+  std::shared_ptr<const CachedTile> region;
+  std::vector<PlacedPart> parts;
+  {
+    Unlocked unlocked(lock);
+    region = decode(asked.key);
+    if (!region) return {};
+    for (const BlockNeed& need : needs) {
+      std::shared_ptr<const CachedTile> part = cutPart(*region, whole, need.needed);
+      if (!part) return region;  // not of the key's size: served, but not kept in blocks
+      parts.emplace_back(need.needed, std::move(part));
+    }
+  }
+  const double mag = needs.front().block.mag;
+  for (std::size_t i = 0; i < needs.size(); ++i) {
+    const CacheKey partKey = keyOfLevelRect(parts[i].first, mag, blocks);
+    pool->cache->put(partKey, std::move(parts[i].second), partOwner());
+    heldParts[needs[i].block] = partKey;
+  }
+  return region;
 }

@@ -86,6 +86,16 @@ class TileLoader {
   std::shared_ptr<const OrvelleCore::CachedTile> assembleFromBlocks(const TileRequest& request,
                                                                     std::unique_lock<std::mutex>& lock,
                                                                     bool& yielded);
+  // The part of `need`'s block held now, with its key and rectangle; null
+  // when none is (an evicted part is forgotten here). `lock` held.
+  std::shared_ptr<const OrvelleCore::CachedTile> heldPartLocked(const BlockNeed& need, OrvelleCore::CacheKey& key,
+                                                                 LevelRect& rect);
+  // A region none of whose blocks holds anything: decoded whole in one
+  // call, then cut into its blocks' parts for the regions after it. `lock`
+  // held on entry and return.
+  std::shared_ptr<const OrvelleCore::CachedTile> decodeWholeIntoBlocks(const TileRequest& request,
+                                                                       const std::vector<BlockNeed>& needs,
+                                                                       std::unique_lock<std::mutex>& lock);
 
   std::unique_ptr<DecodePool> ownPool;         // a pool of its own, if built on a cache
   DecodePool* const pool;                      // where it queues and caches

@@ -114,7 +114,8 @@ const double kMags[] = {1.0, 0.5, 0.25, 0.125, 1.0 / 16, 1.0 / 64, 1.0 / 1024};
 class BlockAssembly : public ImageFixture, public testing::WithParamInterface<std::tuple<double, RegionCase>> {};
 
 // Each block's part is itself grown from a part held before (a middle third
-// of what is needed) and the four bands around that, as a later pan grows it.
+// of what is needed) and the four bands around that, as a later pan grows it;
+// and each part cut out of the whole decode is that part's own decode.
 TEST_P(BlockAssembly, GivesTheWholeDecodeByteForByte) {
   const double mag = std::get<0>(GetParam());
   const RegionCase& r = std::get<1>(GetParam());
@@ -144,6 +145,16 @@ TEST_P(BlockAssembly, GivesTheWholeDecodeByteForByte) {
   EXPECT_EQ(assembled->width, whole->width);
   EXPECT_EQ(assembled->height, whole->height);
   EXPECT_TRUE(assembled->pixels == whole->pixels);
+
+  // The other way, as a region nothing of which was held: each block's part
+  // cut out of the whole decode is the part as decoded alone.
+  for (const BlockNeed& need : needs) {
+    const auto cut = cutPart(*whole, levelRectOf(region, grid), need.needed);
+    const auto alone = decodeWhole(image, keyOfLevelRect(need.needed, mag, grid));
+    ASSERT_NE(cut, nullptr);
+    ASSERT_NE(alone, nullptr);
+    EXPECT_TRUE(cut->pixels == alone->pixels) << "block " << testing::PrintToString(need.block);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,6 +234,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, PastingRefuses,
                                          WrongParts{"GapAtTheRight", -1, 0, true}),
                          [](const testing::TestParamInfo<WrongParts>& info) { return info.param.name; });
 
+TEST(CuttingAPart, RefusesAPartOutsideTheSourceOrASourceNotOfItsSize) {
+  CachedTile source;
+  source.width = 20;
+  source.height = 10;
+  source.pixels.assign(20 * 10 * 4, 7);
+  const LevelRect at{100, 50, 120, 60};
+  EXPECT_NE(cutPart(source, at, {105, 52, 110, 60}), nullptr);
+  EXPECT_EQ(cutPart(source, at, {95, 52, 110, 60}), nullptr) << "starts left of the source";
+  EXPECT_EQ(cutPart(source, at, {105, 52, 121, 60}), nullptr) << "ends right of it";
+  EXPECT_EQ(cutPart(source, at, {105, 52, 105, 60}), nullptr) << "empty";
+  EXPECT_EQ(cutPart(source, {100, 50, 121, 60}, {105, 52, 110, 60}), nullptr) << "the source is narrower than its place";
+}
+
 // The loader with a block grid, on a pool of one thread whose decodes the
 // test records (and may fail).
 class BlockLoader : public ImageFixture {
@@ -287,7 +311,7 @@ TEST_F(BlockLoader, APanDecodesOnlyWhatItHasNotDecoded) {
   const auto tile = load(first);
   ASSERT_NE(tile, nullptr);
   EXPECT_TRUE(tile->pixels == decodeWhole(image, first)->pixels);
-  EXPECT_EQ(decodedPixels(takeDecoded()), 200 * 150) << "a fresh view decodes its region, no more";
+  EXPECT_EQ(takeDecoded(), std::vector<CacheKey>{first}) << "a fresh view decodes its region in one call";
 
   // Forty columns to the right, then twenty rows down and ten columns left.
   const CacheKey panned{1.0, 140, 100, 200, 150};
@@ -320,9 +344,11 @@ TEST_F(BlockLoader, AGrownPartKeepsTheRegionWhoseKeyItHadInTheCache) {
 
 TEST_F(BlockLoader, AFailedBlockFailsItsRegionAndItsRetryDecodesWhatIsMissing) {
   const CacheKey region{1.0, 0, 0, 200, 64};  // blocks at x 0, 64, 128, 192
+  ASSERT_NE(load({1.0, 0, 0, 64, 64}), nullptr);  // the first block held: the region goes block by block
+  takeDecoded();
   setFailing({128});
   EXPECT_EQ(load(region), nullptr);
-  EXPECT_EQ(takeDecoded(), (std::vector<CacheKey>{{1.0, 0, 0, 64, 64}, {1.0, 64, 0, 64, 64}, {1.0, 128, 0, 64, 64}}))
+  EXPECT_EQ(takeDecoded(), (std::vector<CacheKey>{{1.0, 64, 0, 64, 64}, {1.0, 128, 0, 64, 64}}))
       << "the blocks up to the failed one";
   EXPECT_FALSE(loader->takeFailure(region)) << "one failure, collected once";
 
