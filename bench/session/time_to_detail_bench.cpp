@@ -87,6 +87,17 @@ void pumpUntilDetail(RegisteredImage& image, const OrvelleCore::CacheKey& before
   }
 }
 
+// The view's region decoded once more, alone, by the renderer's own decode.
+double decodeRegionAloneSeconds(RegisteredImage& image) {
+  std::uint64_t bytes = 0;
+  std::int32_t w = 0, h = 0;
+  const auto t0 = Clock::now();
+  auto decoded = decodeRegionTile(*image.session().image, image.session().renderer->regionKey(), bytes, w, h);
+  const double seconds = secondsBetween(t0, Clock::now());
+  benchsupport::require(decoded != nullptr, "decode the region alone");
+  return seconds;
+}
+
 void timeToDetail(benchmark::State& state, double scale) {
   RegisteredImage image;
   const double step = 1.5 * kScreenW / scale;
@@ -107,12 +118,7 @@ void timeToDetail(benchmark::State& state, double scale) {
     state.SetIterationTime(seconds);
     detailSeconds += seconds;
 
-    std::uint64_t bytes = 0;
-    std::int32_t w = 0, h = 0;
-    const auto d0 = Clock::now();
-    auto decoded = decodeRegionTile(*image.session().image, image.session().renderer->regionKey(), bytes, w, h);
-    decodeSeconds += secondsBetween(d0, Clock::now());
-    benchsupport::require(decoded != nullptr, "decode the region alone");
+    decodeSeconds += decodeRegionAloneSeconds(image);
   }
   state.counters["x_decode"] = detailSeconds / decodeSeconds;
   state.counters["x_decode_after_150ms"] = (detailSeconds - kDebounceSeconds * static_cast<double>(n)) / decodeSeconds;
@@ -140,12 +146,7 @@ void panByATenth(benchmark::State& state, double scale) {
     state.SetIterationTime(seconds);
     afterDebounceSeconds += seconds - kDebounceSeconds;
 
-    std::uint64_t bytes = 0;
-    std::int32_t w = 0, h = 0;
-    const auto d0 = Clock::now();
-    auto decoded = decodeRegionTile(*image.session().image, image.session().renderer->regionKey(), bytes, w, h);
-    decodeSeconds += secondsBetween(d0, Clock::now());
-    benchsupport::require(decoded != nullptr, "decode the region alone");
+    decodeSeconds += decodeRegionAloneSeconds(image);
   }
   state.counters["x_region_decode_after_150ms"] = afterDebounceSeconds / decodeSeconds;
   state.counters["decode_ms"] = decodeSeconds * 1e3 / static_cast<double>(n);

@@ -40,9 +40,9 @@ void appendWide(std::wstring& out, char32_t c) {
 
 bool isSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-}  // namespace
-
-std::string toUtf8(std::wstring_view wide) {
+// UTF-8 of `wide`; what is not a character (a lone surrogate, a value beyond
+// U+10FFFF) becomes U+FFFD when `replace`, else fails the whole text.
+std::optional<std::string> encode(std::wstring_view wide, bool replace) {
   std::string out;
   out.reserve(wide.size());
   for (size_t i = 0; i < wide.size(); ++i) {
@@ -57,11 +57,20 @@ std::string toUtf8(std::wstring_view wide) {
         }
       }
     }
-    if (c > 0x10FFFF || isSurrogate(c)) c = kReplacement;
+    if (c > 0x10FFFF || isSurrogate(c)) {
+      if (!replace) return std::nullopt;
+      c = kReplacement;
+    }
     appendUtf8(out, c);
   }
   return out;
 }
+
+}  // namespace
+
+std::string toUtf8(std::wstring_view wide) { return *encode(wide, true); }
+
+std::optional<std::string> toUtf8Exact(std::wstring_view wide) { return encode(wide, false); }
 
 std::wstring fromUtf8(std::string_view utf8) {
   std::wstring out;

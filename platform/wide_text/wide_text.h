@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,9 @@ namespace widetext {
 
 // Invalid input (a lone surrogate, a malformed UTF-8 sequence) becomes U+FFFD.
 std::string toUtf8(std::wstring_view wide);
+// Nothing for wide text that is not all characters: a path, which must not
+// come to name another file.
+std::optional<std::string> toUtf8Exact(std::wstring_view wide);
 std::wstring fromUtf8(std::string_view utf8);
 
 // A path the file streams open: the wide path itself on Windows, its UTF-8 on POSIX.
