@@ -1,7 +1,11 @@
-// The row operations of bilinear resampling, portable and, where the
-// processor has AVX2, with 256-bit vectors. Both forms do the same IEEE
-// double operations in the same order, so they give the same bytes.
+// The row loop of bilinear resampling, in two forms that give the same bytes:
+// a portable one that computes every sample in doubles as the rule is
+// written, and, where the processor has AVX2, a vector one that computes in
+// single precision and recomputes in doubles every sample that single
+// precision cannot settle (see bilinear_rows_avx2.cpp).
 #pragma once
+
+#include "tiles/bgra_mapping.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,21 +15,36 @@
 struct BilinearTap {
   std::size_t near = 0;  // lower source index
   std::size_t far = 0;   // upper source index, clamped to the last
-  double wNear = 1.0;    // 1 - f
+  double wNear = 1.0;    // 1 - f, exact: f is a multiple of 2^-53 in [0, 1)
   double wFar = 0.0;     // f
 };
 
-// One set of row operations. Rows of doubles hold 4 per pixel in the source's
-// channel order (R, G, B, A); output rows are bytes in B, G, R, A order.
-// Thread safety: the operations keep no state and run on any thread at once.
+// The source picture: 4 bytes a pixel in R, G, B, A order, rows top to
+// bottom, no padding. Thread safety: a plain view; the pixels are only read.
+struct BilinearSource {
+  const std::uint8_t* rgba = nullptr;
+  std::size_t width = 0;
+  std::size_t height = 0;
+};
+
+// Output row i (counted from the top) samples the source at rows[i] and each
+// output column j at columns[j]; it is stored at bgra + (rowCount - 1 - i) x
+// columnCount x 4 (bottom row first) in B, G, R, A order, each channel
+// rounded half away from zero, and then `mapping` is applied to it. Taps
+// index inside the source.
+struct BilinearResampling {
+  BilinearSource source;
+  const BilinearTap* columns = nullptr;
+  std::size_t columnCount = 0;
+  const BilinearTap* rows = nullptr;
+  std::size_t rowCount = 0;
+  BgraMapping mapping;
+};
+
+// One form of the row loop. Thread safety: a form keeps no state between
+// calls and runs on any number of threads at once.
 struct BilinearRowOps {
-  // Per tap, from a row of source pixels: P(near) x wNear + P(far) x wFar.
-  void (*interpolate)(const std::uint8_t* rgba, const BilinearTap* taps, std::size_t count, double* row);
-  // Per pixel: top x wTop + bottom x wBottom, rounded half up, stored as BGRA.
-  void (*blend)(const double* top, const double* bottom, double wTop, double wBottom, std::size_t pixels,
-                std::uint8_t* bgra);
-  // Per pixel: row rounded half up, stored as BGRA.
-  void (*round)(const double* row, std::size_t pixels, std::uint8_t* bgra);
+  void (*resample)(const BilinearResampling& job, std::uint8_t* bgra);
 };
 
 const BilinearRowOps& portableRowOps();

@@ -20,24 +20,6 @@ BilinearTap tapAt(std::int64_t outIndex, double scale, std::int64_t sourceSize) 
   return BilinearTap{static_cast<std::size_t>(i0), static_cast<std::size_t>(i1), 1.0 - f, f};
 }
 
-// Brightness, contrast and fade folded into an output row while it is hot.
-void mapRow(std::uint8_t* row, std::size_t bytes, const BgraMapping& mapping) {
-  const bool keepAlpha = mapping.alpha < 0;
-  if (mapping.tone == nullptr) {
-    if (!keepAlpha)
-      for (std::size_t k = 3; k < bytes; k += 4) row[k] = static_cast<std::uint8_t>(mapping.alpha);
-    return;
-  }
-  const ToneTable& t = *mapping.tone;
-  const std::uint8_t alpha = static_cast<std::uint8_t>(mapping.alpha);
-  for (std::size_t k = 0; k < bytes; k += 4) {
-    const std::uint8_t* p = row + k;
-    // Read all four, then write all four: one store per pixel.
-    const std::uint8_t mapped[4] = {t[p[0]], t[p[1]], t[p[2]], keepAlpha ? p[3] : alpha};
-    std::memcpy(row + k, mapped, 4);
-  }
-}
-
 // Same size: every sampling point falls on a source pixel (weights exactly 1
 // and 0), so each output byte is a source byte, mapped on the way.
 void copySameSize(const CachedTile& tile, std::uint8_t* out, const BgraMapping& mapping) {
@@ -61,60 +43,27 @@ void copySameSize(const CachedTile& tile, std::uint8_t* out, const BgraMapping& 
       dst[k + 2] = src[k];
       dst[k + 3] = src[k + 3];
     }
-    mapRow(dst, rowBytes, mapping);  // fade alone
+    mapBgraRow(dst, rowBytes, mapping);  // fade alone
   }
 }
-
-// The two most recently interpolated source rows: neighbouring output rows
-// share source rows, and each is interpolated along x once while in use.
-// Thread safety: lives inside one resampling call, on its thread.
-class RowPair {
- public:
-  RowPair(const CachedTile& tile, const std::vector<BilinearTap>& columns, const BilinearRowOps& ops)
-      : tile(tile),
-        columns(columns),
-        ops(ops),
-        rows(2 * columns.size() * 4) {}
-
-  const double* row(std::size_t sourceRow, std::size_t keepRow) {
-    for (int s = 0; s < 2; ++s)
-      if (held[s] == sourceRow) return slot(s);
-    const int s = held[0] == keepRow ? 1 : 0;
-    const std::uint8_t* source = tile.pixels.data() + sourceRow * static_cast<std::size_t>(tile.width) * 4;
-    ops.interpolate(source, columns.data(), columns.size(), slot(s));
-    held[s] = sourceRow;
-    return slot(s);
-  }
-
- private:
-  double* slot(int s) { return rows.data() + static_cast<std::size_t>(s) * columns.size() * 4; }
-
-  const CachedTile& tile;                      // the source
-  const std::vector<BilinearTap>& columns;     // x taps of every output column
-  const BilinearRowOps& ops;                   // row operations in use
-  std::vector<double> rows;                    // two interpolated rows, back to back
-  std::size_t held[2] = {SIZE_MAX, SIZE_MAX};  // source row in each slot; SIZE_MAX = none
-};
 
 void resampleBilinear(const CachedTile& tile, std::int32_t outWidth, std::int32_t outHeight, std::uint8_t* out,
                       const BgraMapping& mapping, const BilinearRowOps& ops) {
   const double sx = static_cast<double>(tile.width) / outWidth;
   const double sy = static_cast<double>(tile.height) / outHeight;
-  const std::size_t width = static_cast<std::size_t>(outWidth);
-  std::vector<BilinearTap> columns(width);
-  for (std::size_t j = 0; j < width; ++j) columns[j] = tapAt(static_cast<std::int64_t>(j), sx, tile.width);
+  std::vector<BilinearTap> columns(static_cast<std::size_t>(outWidth));
+  for (std::size_t j = 0; j < columns.size(); ++j) columns[j] = tapAt(static_cast<std::int64_t>(j), sx, tile.width);
+  std::vector<BilinearTap> rows(static_cast<std::size_t>(outHeight));
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = tapAt(static_cast<std::int64_t>(i), sy, tile.height);
 
-  RowPair rows(tile, columns, ops);
-  for (std::int32_t i = 0; i < outHeight; ++i) {
-    const BilinearTap y = tapAt(i, sy, tile.height);
-    std::uint8_t* dst = out + static_cast<std::size_t>(outHeight - 1 - i) * width * 4;
-    const double* top = rows.row(y.near, y.far);
-    if (y.wFar == 0.0)
-      ops.round(top, width, dst);  // (1 - 0) x top + 0 x bottom is top exactly
-    else
-      ops.blend(top, rows.row(y.far, y.near), y.wNear, y.wFar, width, dst);
-    mapRow(dst, width * 4, mapping);
-  }
+  BilinearResampling job;
+  job.source = {tile.pixels.data(), static_cast<std::size_t>(tile.width), static_cast<std::size_t>(tile.height)};
+  job.columns = columns.data();
+  job.columnCount = columns.size();
+  job.rows = rows.data();
+  job.rowCount = rows.size();
+  job.mapping = mapping;
+  ops.resample(job, out);
 }
 
 }  // namespace

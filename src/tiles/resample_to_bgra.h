@@ -2,19 +2,12 @@
 // host's pixel layout (B, G, R, A; bottom row first; no padding).
 #pragma once
 
+#include "tiles/bgra_mapping.h"
 #include "tiles/bilinear_rows.h"
-#include "tiles/brightness_contrast.h"
 #include "tiles/cached_tile.h"
 
 #include <cstdint>
 #include <vector>
-
-// Per-byte work folded into the resampling pass, so that composition touches
-// every output byte once. Thread safety: a plain value.
-struct BgraMapping {
-  const ToneTable* tone = nullptr;  // maps B, G and R after resampling; null leaves them
-  int alpha = -1;                   // 0..255 replaces every alpha; -1 keeps the resampled alpha
-};
 
 // Bilinear with pixel centres aligned: output pixel (j, i) samples the tile at
 // ((j + 0.5) x width / outWidth - 0.5, (i + 0.5) x height / outHeight - 0.5),

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -183,36 +184,60 @@ INSTANTIATE_TEST_SUITE_P(Tiles, ResampleMatchesRule,
                                           testing::ValuesIn(rowOpsForms())),
                          sizeCaseName);
 
+// Every output size from 1 to 80 in steps of 3 on both axes, from one odd
+// tile: enlarging and reducing by every kind of ratio, against the plain rule.
+TEST(ResampleForms, MatchThePlainRuleAtManyRatios) {
+  const CachedTile tile = randomTile(37, 29, 4242);
+  for (const OpsCase& form : rowOpsForms())
+    for (int outW = 1; outW <= 80; outW += 3)
+      for (int outH = 1; outH <= 80; outH += 3)
+        ASSERT_EQ(resampleToBgra(tile, outW, outH, BgraMapping{}, *form.ops), referenceResample(tile, outW, outH))
+            << form.name << " " << outW << "x" << outH;
+}
+
+// The rule with the taps given: one output pixel, as the rule writes it.
+std::uint8_t plainSample(const CachedTile& t, const BilinearTap& x, const BilinearTap& y, int k) {
+  auto P = [&](size_t row, size_t col) { return static_cast<double>(t.pixels[(row * static_cast<size_t>(t.width) + col) * 4 + static_cast<size_t>(k)]); };
+  return static_cast<std::uint8_t>(std::round(y.wNear * (P(y.near, x.near) * x.wNear + P(y.near, x.far) * x.wFar) +
+                                              y.wFar * (P(y.far, x.near) * x.wNear + P(y.far, x.far) * x.wFar)));
+}
+
 class RowRounding : public testing::TestWithParam<OpsCase> {};
 
-// Half up; the doubles just below a half round down, among them 0.5 - 2^-54,
-// which a sum v + 0.5 would carry up to 1. Nine pixels: two groups of four
-// and one left over.
-TEST_P(RowRounding, IsHalfUpExactly) {
-  const double belowHalf = std::nextafter(0.5, 0.0);
-  const double belowOneAndHalf = std::nextafter(1.5, 0.0);
-  const std::vector<std::pair<double, std::uint8_t>> values = {
-      {0.0, 0},        {0.25, 0},    {belowHalf, 0},  {0.5, 1},        {1.0, 1},   {belowOneAndHalf, 1},
-      {1.5, 2},        {2.5, 3},     {12.5, 13},      {127.49999, 127}, {127.5, 128}, {200.0, 200},
-      {254.5, 255},    {255.0, 255}, {37.75, 38},     {99.125, 99},    {3.5, 4},   {4.4999999, 4},
-      {belowHalf, 0},  {0.5, 1},     {6.5, 7},        {7.0, 7},        {8.5, 9},   {9.49, 9},
-      {10.5, 11},      {11.0, 11},   {belowOneAndHalf, 1}, {13.5, 14}, {14.5, 15}, {15.5, 16},
-      {16.5, 17},      {17.5, 18},   {18.5, 19},      {19.5, 20},      {20.5, 21}, {21.5, 22}};
-  std::vector<double> row, zeros(values.size(), 0.0);
-  for (const auto& v : values) row.push_back(v.first);
-  const size_t pixels = values.size() / 4;
-  std::vector<std::uint8_t> rounded(values.size()), blended(values.size());
-  GetParam().ops->round(row.data(), pixels, rounded.data());
-  // Weight 1 on the top row and 0 on the bottom gives the same values.
-  GetParam().ops->blend(row.data(), zeros.data(), 1.0, 0.0, pixels, blended.data());
-  for (size_t p = 0; p < pixels; ++p) {
-    for (int c = 0; c < 4; ++c) {
-      const int bgra = c == 3 ? 3 : 2 - c;  // source channel c lands at this output byte
-      const auto& [in, out] = values[p * 4 + static_cast<size_t>(c)];
-      EXPECT_EQ(rounded[p * 4 + static_cast<size_t>(bgra)], out) << "round(" << in << ")";
-      EXPECT_EQ(blended[p * 4 + static_cast<size_t>(bgra)], out) << "blend(" << in << ")";
-    }
-  }
+// Weights set by hand so that samples fall on half-integers and a hair to
+// either side of them: 0.5 +- 2^-53 on a 0/1 edge is 0.5 +- 2^-53, which
+// rounds to 1 and 0 in doubles but is 0.5 in single precision; 2^-9 and
+// 1 - 2^-30 are near halves on other bytes. Exact halves round up. 21
+// columns: two groups of eight and a remainder.
+TEST_P(RowRounding, SettlesHalvesAsTheDoubles) {
+  // Two rows of three pixels; the channels hold different edges.
+  const CachedTile tile = makeTile(3, 2, {0, 1, 255, 7,  1, 0, 254, 8,  2, 3, 0, 9,  //
+                                          1, 0, 128, 8,  0, 1, 127, 7,  5, 6, 1, 0});
+  const double fs[] = {0.0, 0.5, 0.25, 0x1p-9, 0.5 + 0x1p-53, 0.5 - 0x1p-53, 1.0 / 3, 1 - 0x1p-30, 0.75, 0.1, 0x1p-53};
+  // As the taps of a picture have them: f a multiple of 2^-53, so that 1 - f is exact.
+  auto tap = [](size_t near, size_t far, double f) {
+    f = std::ldexp(std::round(std::ldexp(f, 53)), -53);
+    return BilinearTap{near, far, 1.0 - f, f};
+  };
+  std::vector<BilinearTap> columns, rows;
+  for (size_t j = 0; j < 21; ++j) columns.push_back(tap(j % 2, j % 2 + 1, fs[j % std::size(fs)]));
+  for (double f : fs) rows.push_back(tap(0, 1, f));
+  rows.push_back(tap(1, 1, 0.5));  // clamped at the bottom: both rows the same
+
+  BilinearResampling job;
+  job.source = {tile.pixels.data(), 3, 2};
+  job.columns = columns.data();
+  job.columnCount = columns.size();
+  job.rows = rows.data();
+  job.rowCount = rows.size();
+  Bytes out(columns.size() * rows.size() * 4);
+  GetParam().ops->resample(job, out.data());
+  for (size_t i = 0; i < rows.size(); ++i)
+    for (size_t j = 0; j < columns.size(); ++j)
+      for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(out[((rows.size() - 1 - i) * columns.size() + j) * 4 + (k == 3 ? 3u : 2u - static_cast<size_t>(k))],
+                  plainSample(tile, columns[j], rows[i], k))
+            << "row " << i << " column " << j << " channel " << k;
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiles, RowRounding, testing::ValuesIn(rowOpsForms()),

@@ -1,0 +1,256 @@
+// The AVX2 form of the row loop: single precision, eight channels (two
+// pixels) a vector, and every sample single precision cannot settle
+// recomputed in doubles, so that the bytes are those of the rule in doubles.
+//
+// Single precision works the other way round: each output row first blends
+// its two source rows along y (u = top + (bottom - top) x fy, over the source
+// columns the row reads), then samples that blended row along x
+// (s = u(near) + (u(far) - u(near)) x fx). In real numbers this is the rule's
+// value v*, the bilinear mean with the taps' own (double) weights; blending
+// contiguous source bytes first costs far less than a row of gathered
+// samples.
+//
+// Why single precision settles most samples. The double rule's own result v
+// differs from v* by less than 3 x 2^-45: its weights are exact (f is a
+// multiple of 2^-53, so 1 - f is exact), and each of its six roundings is at
+// most half an ulp of a value below 256. The single-precision value s
+// differs from v* by less than 4 x 2^-16: each f rounded to a float is off by
+// at most 2^-25, which on differences up to 255 costs at most 255 x 2^-25 per
+// axis, and each of the six float roundings is at most 2^-17. So where s
+// lies more than m = 2^-13 from every half-integer, s, v* and v lie on the
+// same side of each, and s rounds as v does; a sample within m of one is
+// recomputed in doubles. Those are rare but not negligible: a ratio of small
+// integers (4/5, 64/45) puts about one sample in a hundred exactly on a half
+// in real numbers, where only the doubles' own roundings decide.
+//
+// Exact weights. Where a column's and a row's f are both multiples of 2^-8,
+// every difference, product and sum fits a float's 24 bits (a byte's 8 bits,
+// and 8 + 8 of the weights), so s = v* = v exactly and even a tie rounds
+// right: those samples are never recomputed. This keeps the ratios that put
+// most samples on exact halves (halving, doubling) at full speed.
+#include "tiles/bilinear_rows.h"
+
+#include "tiles/bilinear_sample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VELTRANE_HAVE_AVX2_ROWS 1
+#include <immintrin.h>
+#endif
+
+#ifndef VELTRANE_HAVE_AVX2_ROWS
+
+const BilinearRowOps* avx2RowOps() { return nullptr; }
+
+#else
+
+namespace {
+
+#define AVX2 __attribute__((target("avx2")))
+
+// |s - round(s)| at or above this: the sample is within 2^-13 of a half-integer.
+constexpr float kUnsettled = 0.5f - 0x1p-13f;
+// Pixels per vector step along x: four vectors of two pixels.
+constexpr std::size_t kGroup = 8;
+// Column offsets are held in 32 bits.
+constexpr std::size_t kWidestSource = std::size_t{1} << 28;
+
+// f is a multiple of 2^-8: with such weights on both axes single precision is exact.
+bool exactInSingle(double f) { return std::ldexp(f, 8) == std::floor(std::ldexp(f, 8)); }
+
+// What the passes need of the column taps, per column and channel.
+// Thread safety: built and used inside one resampling call.
+struct ColumnPlan {
+  explicit ColumnPlan(const BilinearResampling& job)
+      : columns(job.columnCount & ~(kGroup - 1)),
+        nearAt(columns),
+        farAt(columns),
+        f(columns * 4),
+        exactUnsettled(columns * 4) {
+    if (columns == 0) return;
+    firstSource = job.columns[0].near;
+    for (std::size_t j = 0; j < columns; ++j) {
+      firstSource = std::min(firstSource, job.columns[j].near);
+      endSource = std::max(endSource, job.columns[j].far + 1);
+    }
+    for (std::size_t j = 0; j < columns; ++j) {
+      const BilinearTap& x = job.columns[j];
+      nearAt[j] = static_cast<std::uint32_t>((x.near - firstSource) * 4);
+      farAt[j] = static_cast<std::uint32_t>((x.far - firstSource) * 4);
+      for (std::size_t c = 0; c < 4; ++c) {
+        f[j * 4 + c] = static_cast<float>(x.wFar);
+        exactUnsettled[j * 4 + c] = exactInSingle(x.wFar) ? INFINITY : kUnsettled;
+      }
+    }
+  }
+
+  std::size_t columns;                // columns done in vectors: whole groups of kGroup
+  std::size_t firstSource = 0;        // first source column they read
+  std::size_t endSource = 0;          // one past the last
+  std::vector<std::uint32_t> nearAt;  // first float of each column's near pixel in a blended row
+  std::vector<std::uint32_t> farAt;   // the same for the far pixel
+  std::vector<float> f;               // fx of each column, once per channel
+  std::vector<float> exactUnsettled;  // the unsettled bound in rows of exact weights: none where the column's are exact too
+};
+
+// Along y: top + (bottom - top) x fy for `count` channels (a multiple of 4).
+// The source rows of the next output row are fetched meanwhile (null: none),
+// so that they are in cache when it comes: the source is far larger than the
+// cache, and the sampling along x in between leaves the memory idle.
+AVX2 void blendRows(const std::uint8_t* top, const std::uint8_t* bottom, float fy, std::size_t count, float* out,
+                    const std::uint8_t* nextTop, const std::uint8_t* nextBottom) {
+  const __m256 f = _mm256_set1_ps(fy);
+  std::size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    if (nextTop != nullptr && k % 64 == 0) {
+      _mm_prefetch(reinterpret_cast<const char*>(nextTop + k), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(nextBottom + k), _MM_HINT_T0);
+    }
+    const __m256 t = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + k))));
+    const __m256 b =
+        _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + k))));
+    _mm256_storeu_ps(out + k, _mm256_add_ps(t, _mm256_mul_ps(_mm256_sub_ps(b, t), f)));
+  }
+  for (; k < count; ++k) {
+    const float t = top[k];
+    out[k] = t + (static_cast<float>(bottom[k]) - t) * fy;
+  }
+}
+
+// Eight pixels of int32 (R, G, B, A each), two a vector, to 32 bytes of B, G, R, A.
+AVX2 void storeGroup(const __m256i rounded[4], std::uint8_t* bgra) {
+  // Packing works within 128-bit lanes: the low lanes hold pixels 0, 2, 4, 6, the high 1, 3, 5, 7.
+  const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(rounded[0], rounded[1]),
+                                            _mm256_packs_epi32(rounded[2], rounded[3]));
+  const __m256i order = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15,  //
+                                         2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  const __m256i interleave = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(bgra),
+                      _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(bytes, order), interleave));
+}
+
+// A group of eight output pixels whose samples single precision did not all settle.
+struct UnsettledGroup {
+  std::uint32_t column;  // first column of the group
+  std::uint32_t lanes;   // bit 8k + l: lane l of the group's vector k
+};
+
+// The mapping as the vector pass applies it, to rounded int32 samples.
+// Thread safety: built and used inside one resampling call.
+struct LaneMapping {
+  explicit LaneMapping(const BgraMapping& mapping) : mapping(mapping) {
+    if (mapping.tone != nullptr)
+      for (std::size_t n = 0; n < 256; ++n) tone[n] = (*mapping.tone)[n];
+  }
+
+  // Channel c (R, G, B, A) of a sample, rounded, as it is stored.
+  std::uint8_t map(int c, std::uint8_t value) const {
+    if (c == 3) return mapping.alpha < 0 ? value : static_cast<std::uint8_t>(mapping.alpha);
+    return mapping.tone != nullptr ? (*mapping.tone)[value] : value;
+  }
+
+  const BgraMapping& mapping;       // what to apply
+  alignas(32) std::int32_t tone[256] = {};  // the tone table widened, for gathering
+};
+
+// Lanes 3 and 7 (alpha) of a vector of two pixels.
+constexpr int kAlphaLanes = 0x88;
+
+// Along x for the planned columns of one output row, rounded, mapped and
+// stored; groups with unsettled samples are listed in `unsettled`, and their
+// count returned. `ExactRow`: the row's fy is a multiple of 2^-8.
+template <bool ExactRow>
+AVX2 std::size_t sampleRow(const float* blended, const ColumnPlan& plan, const LaneMapping& mapping,
+                           std::uint8_t* bgra, UnsettledGroup* unsettled) {
+  const __m256 half = _mm256_set1_ps(0.5f);
+  const __m256 magnitude = _mm256_castsi256_ps(_mm256_set1_epi32(0x7fffffff));
+  const __m256 inexactBound = _mm256_set1_ps(kUnsettled);
+  const bool tone = mapping.mapping.tone != nullptr;
+  const bool fixedAlpha = mapping.mapping.alpha >= 0;
+  const __m256i alpha = _mm256_set1_epi32(mapping.mapping.alpha);
+  std::size_t listed = 0;
+  for (std::size_t j = 0; j < plan.columns; j += kGroup) {
+    __m256i rounded[4];
+    std::uint32_t lanes = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::size_t c = j + 2 * k;
+      const __m256 nearPixels = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(blended + plan.nearAt[c])),
+                                                     _mm_loadu_ps(blended + plan.nearAt[c + 1]), 1);
+      const __m256 farPixels = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(blended + plan.farAt[c])),
+                                                    _mm_loadu_ps(blended + plan.farAt[c + 1]), 1);
+      const __m256 s = _mm256_add_ps(
+          nearPixels, _mm256_mul_ps(_mm256_sub_ps(farPixels, nearPixels), _mm256_loadu_ps(plan.f.data() + c * 4)));
+      const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(s, half));  // s >= 0: truncation is floor
+      const __m256 offset = _mm256_and_ps(_mm256_sub_ps(s, _mm256_cvtepi32_ps(r)), magnitude);
+      const __m256 bound = ExactRow ? _mm256_loadu_ps(plan.exactUnsettled.data() + c * 4) : inexactBound;
+      lanes |= static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_cmp_ps(offset, bound, _CMP_GE_OQ))) << (8 * k);
+      rounded[k] = r;
+      if (tone) rounded[k] = _mm256_blend_epi32(_mm256_i32gather_epi32(mapping.tone, r, 4), r, kAlphaLanes);
+      if (fixedAlpha) rounded[k] = _mm256_blend_epi32(rounded[k], alpha, kAlphaLanes);
+    }
+    storeGroup(rounded, bgra + j * 4);
+    // Listed without a branch: the rare groups are seen to after the row.
+    unsettled[listed] = UnsettledGroup{static_cast<std::uint32_t>(j), lanes};
+    listed += lanes != 0 ? 1 : 0;
+  }
+  return listed;
+}
+
+AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
+  if (job.source.width >= kWidestSource || job.columnCount >= kWidestSource) {
+    portableRowOps().resample(job, bgra);
+    return;
+  }
+  const ColumnPlan plan(job);
+  const LaneMapping mapping(job.mapping);
+  std::vector<float> blended((plan.endSource - plan.firstSource) * 4);
+  std::vector<UnsettledGroup> unsettled(plan.columns / kGroup);
+  const std::size_t rowBytes = job.columnCount * 4;
+  const std::size_t sourceRowBytes = job.source.width * 4;
+
+  for (std::size_t i = 0; i < job.rowCount; ++i) {
+    const BilinearTap& y = job.rows[i];
+    std::uint8_t* dst = bgra + (job.rowCount - 1 - i) * rowBytes;
+    const std::uint8_t* topBytes = job.source.rgba + y.near * sourceRowBytes;
+    const std::uint8_t* bottomBytes = job.source.rgba + y.far * sourceRowBytes;
+    if (plan.columns > 0) {
+      const BilinearTap* next = i + 1 < job.rowCount ? &job.rows[i + 1] : nullptr;
+      const std::size_t firstByte = plan.firstSource * 4;
+      blendRows(topBytes + firstByte, bottomBytes + firstByte, static_cast<float>(y.wFar), blended.size(),
+                blended.data(), next != nullptr ? job.source.rgba + next->near * sourceRowBytes + firstByte : nullptr,
+                next != nullptr ? job.source.rgba + next->far * sourceRowBytes + firstByte : nullptr);
+      const std::size_t listed =
+          exactInSingle(y.wFar) ? sampleRow<true>(blended.data(), plan, mapping, dst, unsettled.data())
+                                : sampleRow<false>(blended.data(), plan, mapping, dst, unsettled.data());
+      for (std::size_t g = 0; g < listed; ++g)
+        for (std::uint32_t lanes = unsettled[g].lanes; lanes != 0; lanes &= lanes - 1) {
+          const int lane = __builtin_ctz(lanes);  // pixel column + lane / 4, channel lane % 4
+          const std::size_t p = unsettled[g].column + static_cast<std::size_t>(lane / 4);
+          const int c = lane % 4;
+          dst[p * 4 + (c == 3 ? 3u : 2u - static_cast<unsigned>(c))] =
+              mapping.map(c, sampleChannel(topBytes, bottomBytes, job.columns[p], y, c));
+        }
+    }
+    for (std::size_t p = plan.columns; p < job.columnCount; ++p)
+      samplePixel(topBytes, bottomBytes, job.columns[p], y, dst + p * 4);
+    mapBgraRow(dst + plan.columns * 4, rowBytes - plan.columns * 4, job.mapping);
+  }
+}
+
+constexpr BilinearRowOps kAvx2{resampleAvx2};
+
+}  // namespace
+
+const BilinearRowOps* avx2RowOps() {
+  static const bool available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return available ? &kAvx2 : nullptr;
+}
+
+#endif  // VELTRANE_HAVE_AVX2_ROWS
