@@ -51,7 +51,7 @@ void composeAgainstMemcpy(benchmark::State& state, int tileSide, int outW, int o
   double composeSeconds = 0, copySeconds = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    std::vector<std::uint8_t> out = composeTile(tile, outW, outH, brightness, contrast, fade);
+    ComposedPixels out = composeTile(tile, outW, outH, brightness, contrast, fade);
     benchmark::DoNotOptimize(out.data());
     const auto t1 = Clock::now();
     std::memcpy(to.data(), from.data(), bytes);
@@ -93,7 +93,7 @@ void composeAgainstOpenCv(benchmark::State& state, int tileSide, int outW, int o
   double composeSeconds = 0, resizeSeconds = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    std::vector<std::uint8_t> out = composeTile(tile, outW, outH, brightness, contrast, fade);
+    ComposedPixels out = composeTile(tile, outW, outH, brightness, contrast, fade);
     benchmark::DoNotOptimize(out.data());
     const auto t1 = Clock::now();
     cv::Mat resized;

@@ -16,12 +16,13 @@
 // most half an ulp of a value below 256. The single-precision value s
 // differs from v* by less than 4 x 2^-16: each f rounded to a float is off by
 // at most 2^-25, which on differences up to 255 costs at most 255 x 2^-25 per
-// axis, and each of the six float roundings is at most 2^-17. So where s
+// axis, and each of the five float roundings is at most 2^-17. So where s
 // lies more than m = 2^-13 from every half-integer, s, v* and v lie on the
 // same side of each, and s rounds as v does; a sample within m of one is
-// recomputed in doubles. Those are rare but not negligible: a ratio of small
-// integers (4/5, 64/45) puts about one sample in a hundred exactly on a half
-// in real numbers, where only the doubles' own roundings decide.
+// recomputed in doubles. Those are not rare: a ratio of small integers puts
+// samples exactly on halves in real numbers, where only the doubles' own
+// roundings decide (about one channel in a hundred at 4/5 by 64/45, five at
+// 2/3 by 2/3).
 //
 // Exact weights. Where a column's and a row's f are both multiples of 2^-8,
 // every difference, product and sum fits a float's 24 bits (a byte's 8 bits,
@@ -35,6 +36,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -157,6 +159,38 @@ struct LaneMapping {
   alignas(32) std::int32_t tone[256] = {};  // the tone table widened, for gathering
 };
 
+// One source pixel's four bytes as doubles.
+AVX2 inline __m256d pixelInDoubles(const std::uint8_t* rgba) {
+  std::int32_t bytes;
+  std::memcpy(&bytes, rgba, 4);
+  return _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(bytes)));
+}
+
+// Four channels of a sample in doubles rounded half away from zero, mapped
+// and stored as B, G, R, A. For v >= 0.5 the sum v + 0.5 is exact or rounds
+// within its integer part, so truncating it is exact; below 0.5 the mask gives 0.
+AVX2 void storeSample(__m256d v, const LaneMapping& mapping, std::uint8_t* bgra) {
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m128i rounded =
+      _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_cmp_pd(v, half, _CMP_GE_OQ), _mm256_add_pd(v, half)));
+  // The low byte of each int32 lane, in B, G, R, A order.
+  const __m128i order = _mm_setr_epi8(8, 4, 0, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const std::int32_t pixel = _mm_cvtsi128_si32(_mm_shuffle_epi8(rounded, order));
+  std::memcpy(bgra, &pixel, 4);
+  if (mapping.mapping.tone != nullptr || mapping.mapping.alpha >= 0) mapBgraRow(bgra, 4, mapping.mapping);
+}
+
+// Along x in doubles, as the rule does: P(near) x wNear + P(far) x wFar.
+AVX2 inline __m256d interpolateInDoubles(const std::uint8_t* row, const BilinearTap& x) {
+  return _mm256_add_pd(_mm256_mul_pd(pixelInDoubles(row + x.near * 4), _mm256_set1_pd(x.wNear)),
+                       _mm256_mul_pd(pixelInDoubles(row + x.far * 4), _mm256_set1_pd(x.wFar)));
+}
+
+// Along y in doubles: top x wNear + bottom x wFar.
+AVX2 inline __m256d blendInDoubles(__m256d top, __m256d bottom, const BilinearTap& y) {
+  return _mm256_add_pd(_mm256_mul_pd(top, _mm256_set1_pd(y.wNear)), _mm256_mul_pd(bottom, _mm256_set1_pd(y.wFar)));
+}
+
 // Lanes 3 and 7 (alpha) of a vector of two pixels.
 constexpr int kAlphaLanes = 0x88;
 
@@ -200,6 +234,31 @@ AVX2 std::size_t sampleRow(const float* blended, const ColumnPlan& plan, const L
   return listed;
 }
 
+// The listed groups' pixels with an unsettled lane computed in doubles from
+// their source bytes and stored over their single-precision values. The
+// pixels are listed first, without a branch: which of a group's eight need
+// it is as good as random, and a mispredicted branch a pixel cost more than
+// the pixel.
+AVX2 void settle(const BilinearResampling& job, const BilinearTap& y, const LaneMapping& mapping,
+                 const UnsettledGroup* unsettled, std::size_t listed, std::uint32_t* columns, std::uint8_t* dst) {
+  std::size_t count = 0;
+  for (std::size_t g = 0; g < listed; ++g) {
+    const std::uint32_t lanes = unsettled[g].lanes;
+    for (std::uint32_t q = 0; q < kGroup; ++q) {
+      columns[count] = unsettled[g].column + q;
+      count += ((lanes >> (4 * q)) & 0xf) != 0 ? 1 : 0;  // lanes 4q..4q+3 are pixel q's channels
+    }
+  }
+  const std::size_t sourceRowBytes = job.source.width * 4;
+  const std::uint8_t* top = job.source.rgba + y.near * sourceRowBytes;
+  const std::uint8_t* bottom = job.source.rgba + y.far * sourceRowBytes;
+  for (std::size_t n = 0; n < count; ++n) {
+    const BilinearTap& x = job.columns[columns[n]];
+    storeSample(blendInDoubles(interpolateInDoubles(top, x), interpolateInDoubles(bottom, x), y), mapping,
+                dst + static_cast<std::size_t>(columns[n]) * 4);
+  }
+}
+
 AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
   if (job.source.width >= kWidestSource || job.columnCount >= kWidestSource) {
     portableRowOps().resample(job, bgra);
@@ -209,6 +268,7 @@ AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
   const LaneMapping mapping(job.mapping);
   std::vector<float> blended((plan.endSource - plan.firstSource) * 4);
   std::vector<UnsettledGroup> unsettled(plan.columns / kGroup);
+  std::vector<std::uint32_t> unsettledColumns(plan.columns);
   const std::size_t rowBytes = job.columnCount * 4;
   const std::size_t sourceRowBytes = job.source.width * 4;
 
@@ -226,14 +286,7 @@ AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
       const std::size_t listed =
           exactInSingle(y.wFar) ? sampleRow<true>(blended.data(), plan, mapping, dst, unsettled.data())
                                 : sampleRow<false>(blended.data(), plan, mapping, dst, unsettled.data());
-      for (std::size_t g = 0; g < listed; ++g)
-        for (std::uint32_t lanes = unsettled[g].lanes; lanes != 0; lanes &= lanes - 1) {
-          const int lane = __builtin_ctz(lanes);  // pixel column + lane / 4, channel lane % 4
-          const std::size_t p = unsettled[g].column + static_cast<std::size_t>(lane / 4);
-          const int c = lane % 4;
-          dst[p * 4 + (c == 3 ? 3u : 2u - static_cast<unsigned>(c))] =
-              mapping.map(c, sampleChannel(topBytes, bottomBytes, job.columns[p], y, c));
-        }
+      settle(job, y, mapping, unsettled.data(), listed, unsettledColumns.data(), dst);
     }
     for (std::size_t p = plan.columns; p < job.columnCount; ++p)
       samplePixel(topBytes, bottomBytes, job.columns[p], y, dst + p * 4);

@@ -52,7 +52,7 @@ ToneTable toneTable(std::int32_t brightness, std::int32_t contrast) {
   return table;
 }
 
-void applyBrightnessContrast(std::vector<std::uint8_t>& pixels, std::int32_t brightness, std::int32_t contrast) {
+void applyBrightnessContrast(ComposedPixels& pixels, std::int32_t brightness, std::int32_t contrast) {
   if (pixels.empty() || isNeutralTone(brightness, contrast)) return;
   const ToneTable table = toneTable(brightness, contrast);
   const std::size_t whole = pixels.size() / 4 * 4;

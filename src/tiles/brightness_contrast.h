@@ -2,9 +2,10 @@
 // (0..100 each, 50 neutral), through one 256-entry table for B, G and R.
 #pragma once
 
+#include "tiles/composed_pixels.h"
+
 #include <array>
 #include <cstdint>
-#include <vector>
 
 using ToneTable = std::array<std::uint8_t, 256>;
 
@@ -19,4 +20,4 @@ ToneTable toneTable(std::int32_t brightness, std::int32_t contrast);
 
 // Maps bytes 0, 1 and 2 of every 4-byte pixel through toneTable; alpha stays.
 // Empty pixels and the neutral setting are left untouched.
-void applyBrightnessContrast(std::vector<std::uint8_t>& pixels, std::int32_t brightness, std::int32_t contrast);
+void applyBrightnessContrast(ComposedPixels& pixels, std::int32_t brightness, std::int32_t contrast);

@@ -4,7 +4,7 @@
 #include "tiles/fade.h"
 #include "tiles/resample_to_bgra.h"
 
-std::vector<std::uint8_t> composeTile(const OrvelleCore::CachedTile& tile, std::int32_t outWidth,
+ComposedPixels composeTile(const OrvelleCore::CachedTile& tile, std::int32_t outWidth,
                                       std::int32_t outHeight, std::int32_t brightness, std::int32_t contrast,
                                       std::int32_t fade) {
   BgraMapping mapping;

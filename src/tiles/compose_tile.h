@@ -4,13 +4,13 @@
 #pragma once
 
 #include "tiles/cached_tile.h"
+#include "tiles/composed_pixels.h"
 
 #include <cstdint>
-#include <vector>
 
 // outWidth x outHeight x 4 bytes, or empty when there is nothing to show.
 // Equal to resampleToBgra followed by applyBrightnessContrast and applyFade,
 // done in one pass over the output.
-std::vector<std::uint8_t> composeTile(const OrvelleCore::CachedTile& tile, std::int32_t outWidth,
+ComposedPixels composeTile(const OrvelleCore::CachedTile& tile, std::int32_t outWidth,
                                       std::int32_t outHeight, std::int32_t brightness, std::int32_t contrast,
                                       std::int32_t fade);

@@ -279,7 +279,7 @@ void DeepZoomRenderer::poll() {
     if (loader->takeFailure(mainKey)) countMainFailure();
     return;
   }
-  std::vector<std::uint8_t> pixels = composeTile(*tile, outputWidth, outputHeight, brightness, contrast, fade);
+  ComposedPixels pixels = composeTile(*tile, outputWidth, outputHeight, brightness, contrast, fade);
   if (pixels.empty()) {
     // A tile that cannot be composed would stay pending for ever.
     countMainFailure();
@@ -315,7 +315,7 @@ void DeepZoomRenderer::pollOverview() {
     }
     return;
   }
-  std::vector<std::uint8_t> pixels = composeTile(*tile, tile->width, tile->height, brightness, contrast, fade);
+  ComposedPixels pixels = composeTile(*tile, tile->width, tile->height, brightness, contrast, fade);
   if (pixels.empty()) {
     ++overviewFailures;
     return;

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-void applyFade(std::vector<std::uint8_t>& pixels, std::int32_t fade) {
+void applyFade(ComposedPixels& pixels, std::int32_t fade) {
   if (pixels.empty() || fade <= 0) return;
   const std::uint8_t alpha = fadedAlpha(fade);
   const std::size_t whole = pixels.size() / 4 * 4;

@@ -1,8 +1,9 @@
 // Fade of composed pixels: one alpha for the whole picture.
 #pragma once
 
+#include "tiles/composed_pixels.h"
+
 #include <cstdint>
-#include <vector>
 
 // The alpha that fade 1..100 gives: 255 x (100 - fade) / 100 rounded to
 // nearest, in integers; fade above 100 acts as 100. Only meaningful for fade > 0.
@@ -13,4 +14,4 @@ inline std::uint8_t fadedAlpha(std::int32_t fade) {
 
 // Sets byte 3 of every 4-byte pixel to fadedAlpha(fade) when fade > 0; fade 0
 // or less leaves alpha as decoded.
-void applyFade(std::vector<std::uint8_t>& pixels, std::int32_t fade);
+void applyFade(ComposedPixels& pixels, std::int32_t fade);

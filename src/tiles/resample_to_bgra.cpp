@@ -68,15 +68,15 @@ void resampleBilinear(const CachedTile& tile, std::int32_t outWidth, std::int32_
 
 }  // namespace
 
-std::vector<std::uint8_t> resampleToBgra(const CachedTile& tile, std::int32_t outWidth, std::int32_t outHeight) {
+ComposedPixels resampleToBgra(const CachedTile& tile, std::int32_t outWidth, std::int32_t outHeight) {
   return resampleToBgra(tile, outWidth, outHeight, BgraMapping{}, fastestRowOps());
 }
 
-std::vector<std::uint8_t> resampleToBgra(const CachedTile& tile, std::int32_t outWidth, std::int32_t outHeight,
+ComposedPixels resampleToBgra(const CachedTile& tile, std::int32_t outWidth, std::int32_t outHeight,
                                          const BgraMapping& mapping, const BilinearRowOps& ops) {
   if (outWidth <= 0 || outHeight <= 0 || !OrvelleCore::isUsable(tile)) return {};
   try {
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4);
+    ComposedPixels out(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4);
     if (outWidth == tile.width && outHeight == tile.height)
       copySameSize(tile, out.data(), mapping);
     else

@@ -5,9 +5,9 @@
 #include "tiles/bgra_mapping.h"
 #include "tiles/bilinear_rows.h"
 #include "tiles/cached_tile.h"
+#include "tiles/composed_pixels.h"
 
 #include <cstdint>
-#include <vector>
 
 // Bilinear with pixel centres aligned: output pixel (j, i) samples the tile at
 // ((j + 0.5) x width / outWidth - 0.5, (i + 0.5) x height / outHeight - 0.5),
@@ -15,10 +15,10 @@
 // tile's own size this only reorders channels and flips rows. Empty when
 // either size is not positive, the tile is unusable or the output cannot be
 // allocated.
-std::vector<std::uint8_t> resampleToBgra(const OrvelleCore::CachedTile& tile, std::int32_t outWidth,
+ComposedPixels resampleToBgra(const OrvelleCore::CachedTile& tile, std::int32_t outWidth,
                                          std::int32_t outHeight);
 // The same with `mapping` applied to every output byte, using the given row
 // operations (composition passes fastestRowOps()).
-std::vector<std::uint8_t> resampleToBgra(const OrvelleCore::CachedTile& tile, std::int32_t outWidth,
+ComposedPixels resampleToBgra(const OrvelleCore::CachedTile& tile, std::int32_t outWidth,
                                          std::int32_t outHeight, const BgraMapping& mapping,
                                          const BilinearRowOps& ops);

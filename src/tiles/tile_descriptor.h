@@ -9,12 +9,12 @@
 #include "gept2d.h"
 #include "gept3d.h"
 #include "gevec3d.h"
+#include "tiles/composed_pixels.h"
 
 #include <cstdint>
-#include <vector>
 
 struct OrvelleTileDescriptor {
-  std::vector<std::uint8_t> pixels;  // B, G, R, A bytes, bottom row first, width x height pixels
+  ComposedPixels pixels;             // B, G, R, A bytes, bottom row first, width x height pixels
   std::int32_t width = 0;            // picture width in pixels
   std::int32_t height = 0;           // picture height in pixels
   AcGePoint3d position;              // drawing position of the picture's lower-left corner

@@ -22,7 +22,8 @@
 namespace {
 
 using OrvelleCore::CachedTile;
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = std::vector<std::uint8_t>;  // source pixels
+using Pixels = ComposedPixels;           // composed pixels
 
 CachedTile makeTile(std::int32_t width, std::int32_t height, Bytes rgba) {
   CachedTile tile;
@@ -40,8 +41,8 @@ CachedTile randomTile(std::int32_t width, std::int32_t height, std::uint32_t see
 }
 
 // The bilinear rule written out plainly, one output byte at a time.
-Bytes referenceResample(const CachedTile& t, int outW, int outH) {
-  Bytes out(static_cast<size_t>(outW) * static_cast<size_t>(outH) * 4);
+Pixels referenceResample(const CachedTile& t, int outW, int outH) {
+  Pixels out(static_cast<size_t>(outW) * static_cast<size_t>(outH) * 4);
   const double sx = static_cast<double>(t.width) / outW;
   const double sy = static_cast<double>(t.height) / outH;
   auto P = [&](int y, int x, int k) { return static_cast<double>(t.pixels[(static_cast<size_t>(y) * t.width + x) * 4 + k]); };
@@ -76,7 +77,7 @@ struct ResampleCase {
   std::int32_t width, height;
   Bytes rgba;
   std::int32_t outW, outH;
-  Bytes bgra;
+  Pixels bgra;
 };
 void PrintTo(const ResampleCase& c, std::ostream* os) { *os << c.name; }
 
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<EmptyCase>& info) { return info.param.name; });
 
 TEST(Resample, ExtraTrailingBytesAreIgnored) {
-  EXPECT_EQ(resampleToBgra(makeTile(1, 1, {1, 2, 3, 4, 99, 99}), 1, 1), (Bytes{3, 2, 1, 4}));
+  EXPECT_EQ(resampleToBgra(makeTile(1, 1, {1, 2, 3, 4, 99, 99}), 1, 1), (Pixels{3, 2, 1, 4}));
 }
 
 // The row operations in both forms: the portable one everywhere, the vector
@@ -230,7 +231,7 @@ TEST_P(RowRounding, SettlesHalvesAsTheDoubles) {
   job.columnCount = columns.size();
   job.rows = rows.data();
   job.rowCount = rows.size();
-  Bytes out(columns.size() * rows.size() * 4);
+  Pixels out(columns.size() * rows.size() * 4);
   GetParam().ops->resample(job, out.data());
   for (size_t i = 0; i < rows.size(); ++i)
     for (size_t j = 0; j < columns.size(); ++j)
@@ -246,8 +247,8 @@ INSTANTIATE_TEST_SUITE_P(Tiles, RowRounding, testing::ValuesIn(rowOpsForms()),
 // --- brightness and contrast ---------------------------------------------
 
 // A 256-pixel ramp: pixel n is (n, n, n) with alpha 255 - n.
-Bytes ramp() {
-  Bytes p(256 * 4);
+Pixels ramp() {
+  Pixels p(256 * 4);
   for (int n = 0; n < 256; ++n) {
     p[n * 4 + 0] = p[n * 4 + 1] = p[n * 4 + 2] = static_cast<std::uint8_t>(n);
     p[n * 4 + 3] = static_cast<std::uint8_t>(255 - n);
@@ -255,8 +256,8 @@ Bytes ramp() {
   return p;
 }
 
-Bytes adjustedRamp(int brightness, int contrast) {
-  Bytes p = ramp();
+Pixels adjustedRamp(int brightness, int contrast) {
+  Pixels p = ramp();
   applyBrightnessContrast(p, brightness, contrast);
   return p;
 }
@@ -272,7 +273,7 @@ class ToneValues : public testing::TestWithParam<ToneCase> {};
 
 TEST_P(ToneValues, MapColourNotAlpha) {
   const ToneCase& c = GetParam();
-  const Bytes p = adjustedRamp(c.brightness, c.contrast);
+  const Pixels p = adjustedRamp(c.brightness, c.contrast);
   const size_t at = static_cast<size_t>(c.in) * 4;
   EXPECT_EQ(p[at + 0], c.out);
   EXPECT_EQ(p[at + 1], c.out);
@@ -295,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(Tiles, ToneValues,
 
 TEST(BrightnessContrast, NeutralAndEmptyAreLeftAlone) {
   EXPECT_EQ(adjustedRamp(50, 50), ramp());
-  Bytes none;
+  Pixels none;
   applyBrightnessContrast(none, 80, 20);
   EXPECT_TRUE(none.empty());
 }
@@ -320,7 +321,7 @@ class FadeValues : public testing::TestWithParam<FadeCase> {};
 
 TEST_P(FadeValues, SetAlphaOnly) {
   const FadeCase& c = GetParam();
-  Bytes p = ramp();
+  Pixels p = ramp();
   applyFade(p, c.fade);
   for (int n = 0; n < 256; ++n) {
     ASSERT_EQ(p[n * 4 + 0], n);
@@ -340,7 +341,7 @@ TEST(ComposeTile, AppliesToneAndFadeAfterResampling) {
   // the brightness-75 table, with fade 50.
   const CachedTile tile = makeTile(2, 1, {0, 0, 0, 255, 200, 100, 50, 255});
   EXPECT_EQ(composeTile(tile, 4, 1, 75, 50, 50),
-            (Bytes{0, 0, 0, 128, 58, 80, 113, 128, 98, 138, 196, 128, 113, 160, 226, 128}));
+            (Pixels{0, 0, 0, 128, 58, 80, 113, 128, 98, 138, 196, 128, 113, 160, 226, 128}));
 }
 
 struct ComposeCase {
@@ -356,7 +357,7 @@ class ComposeEqualsSteps : public testing::TestWithParam<ComposeCase> {};
 TEST_P(ComposeEqualsSteps, ResampleThenToneThenFade) {
   const ComposeCase& c = GetParam();
   const CachedTile tile = randomTile(c.width, c.height, static_cast<std::uint32_t>(c.brightness * 7 + c.fade));
-  Bytes expected = referenceResample(tile, c.outW, c.outH);
+  Pixels expected = referenceResample(tile, c.outW, c.outH);
   applyBrightnessContrast(expected, c.brightness, c.contrast);
   applyFade(expected, c.fade);
   EXPECT_EQ(composeTile(tile, c.outW, c.outH, c.brightness, c.contrast, c.fade), expected);
@@ -384,7 +385,7 @@ class FormsMatchPlainRule : public testing::TestWithParam<std::tuple<FormCase, O
 TEST_P(FormsMatchPlainRule, WithToneAndFade) {
   const FormCase& c = std::get<0>(GetParam());
   const CachedTile tile = randomTile(c.width, c.height, static_cast<std::uint32_t>(c.outW * 977 + c.outH * 31 + c.fade));
-  Bytes expected = referenceResample(tile, c.outW, c.outH);
+  Pixels expected = referenceResample(tile, c.outW, c.outH);
   applyBrightnessContrast(expected, c.brightness, c.contrast);
   applyFade(expected, c.fade);
 

@@ -79,7 +79,7 @@ TEST_P(DetailMatchesHost, WithinOneAChannel) {
 
   // The detail: composed to its size on screen, drawn as a transient (8-bit
   // transparency when faded, else opaque).
-  const std::vector<std::uint8_t> composed =
+  const ComposedPixels composed =
       composeTile(tile, screenW, screenH, s.brightness, s.contrast, s.fade);
   ASSERT_EQ(composed.size(), static_cast<std::size_t>(screenW) * screenH * 4);
   render::Canvas detail(screenW, screenH, background);

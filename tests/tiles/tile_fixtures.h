@@ -18,8 +18,9 @@ inline std::shared_ptr<const OrvelleTileDescriptor> tile(std::int32_t width, std
   auto made = std::make_shared<OrvelleTileDescriptor>();
   made->width = width;
   made->height = height;
-  made->pixels.resize(static_cast<std::size_t>(std::max(0, width * height)) * 4);
-  for (std::size_t i = 0; i < made->pixels.size(); ++i) made->pixels[i] = bgra[i % 4];
+  const std::size_t bytes = static_cast<std::size_t>(std::max(0, width * height)) * 4;
+  made->pixels.reserve(bytes);
+  for (std::size_t i = 0; i < bytes; ++i) made->pixels.push_back(bgra[i % 4]);
   made->position = position;
   made->u = AcGeVector3d(unitsWide, 0, 0);
   made->v = AcGeVector3d(0, unitsHigh, 0);
