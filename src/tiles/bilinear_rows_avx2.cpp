@@ -149,14 +149,8 @@ struct LaneMapping {
       for (std::size_t n = 0; n < 256; ++n) tone[n] = (*mapping.tone)[n];
   }
 
-  // Channel c (R, G, B, A) of a sample, rounded, as it is stored.
-  std::uint8_t map(int c, std::uint8_t value) const {
-    if (c == 3) return mapping.alpha < 0 ? value : static_cast<std::uint8_t>(mapping.alpha);
-    return mapping.tone != nullptr ? (*mapping.tone)[value] : value;
-  }
-
-  const BgraMapping& mapping;       // what to apply
-  alignas(32) std::int32_t tone[256] = {};  // the tone table widened, for gathering
+  const BgraMapping& mapping;  // what to apply
+  std::int32_t tone[256] = {};  // the tone table widened to int32 lanes, for gathering
 };
 
 // One source pixel's four bytes as doubles.

@@ -408,6 +408,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      FormCase{"HalvedTies", 262, 134, 131, 67, 30, 80, 100},
                                      FormCase{"QuarterTies", 99, 41, 396, 164, 50, 50, 1},
                                      FormCase{"FourThirds", 300, 201, 400, 268, 90, 60, 0},
+                                     // Many samples on halves in real numbers, settled in doubles.
+                                     FormCase{"ThreeHalvesAdjusted", 100, 60, 150, 90, 70, 35, 40},
                                      FormCase{"ReducedOddly", 517, 333, 203, 97, 50, 0, 0},
                                      FormCase{"OwnWidth", 203, 150, 203, 77, 10, 99, 50},
                                      FormCase{"OwnSizeAdjusted", 203, 77, 203, 77, 75, 25, 99},
