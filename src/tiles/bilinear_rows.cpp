@@ -48,13 +48,13 @@ void resamplePortable(const BilinearResampling& job, std::uint8_t* bgra) {
     const BilinearTap& y = job.rows[i];
     std::uint8_t* dst = bgra + (job.rowCount - 1 - i) * rowBytes;
     const double* top = pair.row(y.near, y.far);
-    // With weight 0 on the bottom row the sample is the top row exactly.
+    // With weight 0 on the bottom row it is not needed (see blendAlong).
     const double* bottom = y.wFar == 0.0 ? top : pair.row(y.far, y.near);
     for (std::size_t j = 0; j < job.columnCount; ++j)
-      for (int c = 0; c < 4; ++c)
-        dst[j * 4 + (c == 3 ? 3u : 2u - static_cast<unsigned>(c))] =
-            roundSampleToByte(top[j * 4 + static_cast<unsigned>(c)] * y.wNear +
-                              bottom[j * 4 + static_cast<unsigned>(c)] * y.wFar);
+      for (int c = 0; c < 4; ++c) {
+        const std::size_t at = j * 4 + static_cast<unsigned>(c);
+        dst[j * 4 + bgraByteOf(c)] = roundSampleToByte(blendAlong(top[at], bottom[at], y));
+      }
     mapBgraRow(dst, rowBytes, job.mapping);
   }
 }

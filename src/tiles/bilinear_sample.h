@@ -20,16 +20,23 @@ inline double interpolateAlong(const std::uint8_t* rgbaRow, const BilinearTap& x
   return rgbaRow[x.near * 4 + static_cast<unsigned>(c)] * x.wNear + rgbaRow[x.far * 4 + static_cast<unsigned>(c)] * x.wFar;
 }
 
+// Along y, between the values interpolated in the near and the far row:
+// top x wNear + bottom x wFar. With y.wFar 0 the bottom row adds exactly
+// nothing: (1 - 0) x top + 0 x bottom is top.
+inline double blendAlong(double top, double bottom, const BilinearTap& y) { return top * y.wNear + bottom * y.wFar; }
+
+// Where source channel c (R, G, B, A) goes in a B, G, R, A pixel.
+inline unsigned bgraByteOf(int c) { return c == 3 ? 3u : 2u - static_cast<unsigned>(c); }
+
 // Channel c of the sample at column tap x between source rows `top` (y.near)
-// and `bottom` (y.far). With y.wFar 0 the bottom row adds exactly nothing:
-// (1 - 0) x top + 0 x bottom is top.
+// and `bottom` (y.far).
 inline std::uint8_t sampleChannel(const std::uint8_t* top, const std::uint8_t* bottom, const BilinearTap& x,
                                   const BilinearTap& y, int c) {
-  return roundSampleToByte(interpolateAlong(top, x, c) * y.wNear + interpolateAlong(bottom, x, c) * y.wFar);
+  return roundSampleToByte(blendAlong(interpolateAlong(top, x, c), interpolateAlong(bottom, x, c), y));
 }
 
 // The whole sample, stored as B, G, R, A.
 inline void samplePixel(const std::uint8_t* top, const std::uint8_t* bottom, const BilinearTap& x,
                         const BilinearTap& y, std::uint8_t* bgra) {
-  for (int c = 0; c < 4; ++c) bgra[c == 3 ? 3 : 2 - c] = sampleChannel(top, bottom, x, y, c);
+  for (int c = 0; c < 4; ++c) bgra[bgraByteOf(c)] = sampleChannel(top, bottom, x, y, c);
 }

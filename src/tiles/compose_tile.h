@@ -11,6 +11,5 @@
 // outWidth x outHeight x 4 bytes, or empty when there is nothing to show.
 // Equal to resampleToBgra followed by applyBrightnessContrast and applyFade,
 // done in one pass over the output.
-ComposedPixels composeTile(const OrvelleCore::CachedTile& tile, std::int32_t outWidth,
-                                      std::int32_t outHeight, std::int32_t brightness, std::int32_t contrast,
-                                      std::int32_t fade);
+ComposedPixels composeTile(const OrvelleCore::CachedTile& tile, std::int32_t outWidth, std::int32_t outHeight,
+                           std::int32_t brightness, std::int32_t contrast, std::int32_t fade);

@@ -73,7 +73,7 @@ ComposedPixels resampleToBgra(const CachedTile& tile, std::int32_t outWidth, std
 }
 
 ComposedPixels resampleToBgra(const CachedTile& tile, std::int32_t outWidth, std::int32_t outHeight,
-                                         const BgraMapping& mapping, const BilinearRowOps& ops) {
+                              const BgraMapping& mapping, const BilinearRowOps& ops) {
   if (outWidth <= 0 || outHeight <= 0 || !OrvelleCore::isUsable(tile)) return {};
   try {
     ComposedPixels out(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4);

@@ -15,10 +15,8 @@
 // tile's own size this only reorders channels and flips rows. Empty when
 // either size is not positive, the tile is unusable or the output cannot be
 // allocated.
-ComposedPixels resampleToBgra(const OrvelleCore::CachedTile& tile, std::int32_t outWidth,
-                                         std::int32_t outHeight);
+ComposedPixels resampleToBgra(const OrvelleCore::CachedTile& tile, std::int32_t outWidth, std::int32_t outHeight);
 // The same with `mapping` applied to every output byte, using the given row
 // operations (composition passes fastestRowOps()).
-ComposedPixels resampleToBgra(const OrvelleCore::CachedTile& tile, std::int32_t outWidth,
-                                         std::int32_t outHeight, const BgraMapping& mapping,
-                                         const BilinearRowOps& ops);
+ComposedPixels resampleToBgra(const OrvelleCore::CachedTile& tile, std::int32_t outWidth, std::int32_t outHeight,
+                              const BgraMapping& mapping, const BilinearRowOps& ops);
