@@ -7,6 +7,7 @@
 #include "arx/host_documents.h"
 #include "arx/host_drawing_file.h"
 #include "dialog_answers.h"
+#include "acedads.h"
 #include "shell.h"
 
 #include <cwctype>
@@ -72,9 +73,12 @@ void closeDrawing(const Invocation& invocation) {
   AcApDocument* document = Shell::requireDocument(L"CLOSE");
   if (document == nullptr) return command.fail(L"Nothing closed.");
   std::wstring title = document->docTitle();
+  resbuf modified{};
+  bool unsaved = acedGetVar(L"DBMOD", &modified) == RTNORM && modified.restype == RTSHORT && modified.resval.rint != 0;
   // The command ends before its drawing goes, as in the real program.
   command.ended();
   arx_host::closeDocument(document);
+  if (unsaved) Shell::say(L"Unsaved changes to " + title + L" were discarded.");
   Shell::say(L"Closed " + title + L".");
 }
 

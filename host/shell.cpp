@@ -16,6 +16,7 @@ Shell::Shell() {
   addDocumentCommands(m_commands, m_directives);
   addViewCommands(m_commands);
   addImageCommands(m_commands);
+  addDrawingCommands(m_commands);
   addVariableCommands(m_commands, m_directives);
   addOutputCommands(m_commands, m_directives);
   addDecoderFaultCommands(m_directives);

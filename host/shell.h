@@ -75,6 +75,7 @@ void addOutputCommands(std::map<std::wstring, void (*)(const Invocation&)>& comm
                        std::map<std::wstring, void (*)(const Invocation&)>& directives);
 void addVariableCommands(std::map<std::wstring, void (*)(const Invocation&)>& commands,
                          std::map<std::wstring, void (*)(const Invocation&)>& directives);
+void addDrawingCommands(std::map<std::wstring, void (*)(const Invocation&)>& commands);
 void addDecoderFaultCommands(std::map<std::wstring, void (*)(const Invocation&)>& directives);
 
 }  // namespace host

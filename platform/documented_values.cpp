@@ -5,6 +5,7 @@
 #include "MrSIDImageReaderBase.h"
 #include "acadstrc.h"
 #include "acdb.h"
+#include "aced.h"
 #include "acgi.h"
 #include "acgitransient.h"
 #include "acplplotreactor.h"
@@ -12,12 +13,14 @@
 #include "dbGeoData.h"
 #include "dbents.h"
 #include "dbplotsettings.h"
+#include "dbsymtb.h"
 #include "drawable.h"
 #include "imgent.h"
 #include "imgvars.h"
 #include "lti_image.h"
 #include "lti_types.h"
 #include "rxdefs.h"
+#include "sorttab.h"
 
 #include <windows.h>
 
@@ -65,6 +68,20 @@ static_assert(AcDbRasterVariables::kImageFrameInvalid == -1 && AcDbRasterVariabl
               AcDbRasterVariables::kImageFrameOnNoPlot == 3);
 static_assert(AcDbRasterImage::kShow == 1 && AcDbRasterImage::kShowUnAligned == 2 && AcDbRasterImage::kClip == 4 &&
               AcDbRasterImage::kTransparent == 8);
+static_assert(AcDbRasterImage::kInvalid == 0 && AcDbRasterImage::kRect == 1 && AcDbRasterImage::kPoly == 2);
+static_assert(AcDb::kVisible == 0 && AcDb::kInvisible == 1);
+static_assert(AcDb::kFreeze == 0 && AcDb::kThaw == 1 && AcDb::kReset == 2);
+static_assert(std::is_same_v<decltype(std::declval<const AcDbViewport&>().isLayerFrozenInViewport(AcDbObjectId())),
+                             bool>);
+static_assert(std::is_same_v<decltype(std::declval<AcDbLayerTableRecord&>().setIsFrozen(true)), Acad::ErrorStatus>);
+static_assert(std::is_same_v<decltype(std::declval<const AcDbRasterImage&>().clipBoundary()),
+                             const AcGePoint2dArray&>);
+static_assert(std::is_same_v<decltype(acedVPLayer(AcDbObjectId(), AcDbObjectIdArray(), AcDb::kFreeze)),
+                             Acad::ErrorStatus>);
+static_assert(std::is_same_v<decltype(std::declval<AcDbSortentsTable&>().moveAbove(AcDbObjectIdArray(),
+                                                                                   AcDbObjectId())),
+                             Acad::ErrorStatus>);
+static_assert(std::is_same_v<decltype(std::declval<const AcGiGeometry&>().draw(nullptr)), Adesk::Boolean>);
 static_assert(AcDbGeoData::kCoordTypUnknown == 0 && AcDbGeoData::kCoordTypLocal == 1 &&
               AcDbGeoData::kCoordTypGrid == 2 && AcDbGeoData::kCoordTypGeographic == 3);
 static_assert(AcGiDrawable::kDrawableNone == 0 && AcGiDrawable::kDrawableIsInvisible == 16 &&

@@ -33,6 +33,7 @@ enum ErrorStatus {
   eNotInDatabase = 137,
   eInvalidOwnerObject = 221,
   eLockViolation = 320,
+  eOnLockedLayer = 1000,  // the entity's layer is locked (the stand-in's own value)
 };
 
 }  // namespace Acad

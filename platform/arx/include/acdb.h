@@ -18,6 +18,27 @@ enum UnitsValue {
   kUnitsMeters = 6,
 };
 
+// Whether an entity is drawn at all.
+enum Visibility {
+  kVisible = 0,
+  kInvisible = 1,
+};
+
+// What acedVPLayer does to the listed layers in a viewport.
+enum VpFreezeOps {
+  kFreeze = 0,
+  kThaw = 1,
+  kReset = 2,
+};
+
+// What an object's fields are filed for: a drawing file, a copy, or the
+// undo record of its former state (which keeps what a file leaves out).
+enum FilerType {
+  kFileFiler = 0,
+  kCopyFiler = 1,
+  kUndoFiler = 2,
+};
+
 }  // namespace AcDb
 
 // The names of the model and paper space block table records.

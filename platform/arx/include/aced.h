@@ -5,6 +5,9 @@
 // Thread-safety: main thread only.
 #pragma once
 
+#include "acdb.h"
+#include "acadstrc.h"
+#include "dbidar.h"
 #include "rxobject.h"
 
 #include <vector>
@@ -38,3 +41,9 @@ class AcEditor : public AcRxObject {
   friend struct AcEditorAccess;  // the host's notifications
   std::vector<AcEditorReactor*> m_reactors;  // in the order added; not owned
 };
+
+// Freezes, thaws or resets (thaws all of) the listed layers in the floating
+// viewport `vpId`, which must not be open. eInvalidInput for an id that is
+// not a viewport, or a listed id that is not a layer of its drawing.
+Acad::ErrorStatus acedVPLayer(const AcDbObjectId& vpId, const AcDbObjectIdArray& layerIds,
+                              AcDb::VpFreezeOps operation);

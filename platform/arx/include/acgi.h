@@ -11,8 +11,11 @@
 
 #include "adesk.h"
 #include "dbid.h"
+#include "gemat3d.h"
 #include "gept2d.h"
+#include "gept2dar.h"
 #include "gept3d.h"
+#include "gevec3d.h"
 #include "rxobject.h"
 #include "drawable.h"
 
@@ -63,6 +66,24 @@ class AcGiImageBGRA32 {
   AcGiPixelBGRA32* m_data = nullptr;  // width * height pixels; not owned
 };
 
+// A boundary that clips what a drawable draws after pushing it. The points
+// are in clip space (m_xToClipSpace takes world coordinates there): two
+// points are a rectangle's opposite corners, more a polygon that does not
+// cross itself. The host clips in the drawing's plane and draws no
+// boundary line. Thread-safety: a value.
+struct AcGiClipBoundary {
+  AcGeVector3d m_vNormal{0, 0, 1};         // the clip plane's normal
+  AcGePoint3d m_ptPoint;                   // a point of the clip plane
+  AcGePoint2dArray m_aptPoints;            // the boundary, in clip space
+  AcGeMatrix3d m_xToClipSpace;             // world to clip space
+  AcGeMatrix3d m_xInverseBlockRefXForm;    // block reference to world (identity for top-level drawing)
+  Adesk::Boolean m_bClippingFront = false; // front clipping (not used in 2D)
+  Adesk::Boolean m_bClippingBack = false;  // back clipping (not used in 2D)
+  double m_dFrontClipZ = 0;                // front clip distance
+  double m_dBackClipZ = 0;                 // back clip distance
+  Adesk::Boolean m_bDrawBoundary = false;  // draw the boundary itself
+};
+
 // What a drawable draws with. Thread-safety: used during the draw call only.
 class AcGiGeometry : public AcRxObject {
  public:
@@ -79,6 +100,16 @@ class AcGiGeometry : public AcRxObject {
   virtual Adesk::Boolean image(const AcGiImageBGRA32& imageSource, const AcGePoint3d& position,
                                const AcGeVector3d& u, const AcGeVector3d& v,
                                TransparencyMode transparencyMode = kTransparency8Bit) const = 0;
+  // Draws another drawable as part of this one: a database entity exactly as
+  // the host draws it in the viewport being drawn (layer colour, visibility,
+  // clip), anything else through its own draw calls. False for null.
+  virtual Adesk::Boolean draw(AcGiDrawable* pDrawable) const = 0;
+  // Clips everything drawn after it, until popped, to the boundary (within
+  // any boundary pushed before). False, pushing nothing, for a boundary of
+  // fewer than two points or of no area; pop only after a push that
+  // returned true.
+  virtual Adesk::Boolean pushClipBoundary(AcGiClipBoundary* pBoundary) = 0;
+  virtual void popClipBoundary() = 0;
 };
 
 // Geometry of a world draw. Thread-safety: as AcGiGeometry.
@@ -115,11 +146,25 @@ class AcGiWorldDraw : public AcGiCommonDraw {
   virtual AcGiWorldGeometry& geometry() const = 0;
 };
 
+// The viewport a viewport draw draws in. Thread-safety: used during the draw call only.
+class AcGiViewport : public AcRxObject {
+ public:
+  ACRX_DECLARE_MEMBERS(AcGiViewport);
+  // Unique per viewport while it exists (not its number).
+  virtual Adesk::ULongPtr viewportId() const = 0;
+  // The viewport's number (CVPORT).
+  virtual Adesk::Int16 acadWindowId() const = 0;
+  // True when the layer is frozen neither in this viewport nor in the whole
+  // drawing; whether it is off does not count.
+  virtual Adesk::Boolean layerVisible(const AcDbObjectId& idLayer) const;
+};
+
 // Drawing for one viewport. Thread-safety: as AcGiCommonDraw.
 class AcGiViewportDraw : public AcGiCommonDraw {
  public:
   ACRX_DECLARE_MEMBERS(AcGiViewportDraw);
   virtual AcGiViewportGeometry& geometry() const = 0;
+  virtual AcGiViewport& viewport() const = 0;
   // The number of the viewport being drawn (1 is a layout's paper space).
   virtual int viewportNumber() const = 0;
 };

@@ -5,6 +5,7 @@
 // Thread-safety: one filer is used by one thread.
 #pragma once
 
+#include "acdb.h"
 #include "dbid.h"
 #include "acadstrc.h"
 #include "gept2d.h"
@@ -18,6 +19,14 @@ class AcDbDwgFiler : public AcRxObject {
  public:
   ACRX_DECLARE_MEMBERS(AcDbDwgFiler);
   virtual Acad::ErrorStatus filerStatus() const = 0;
+  // What the fields are filed for; an undo filer keeps what a file drops
+  // (erased members of a table or block).
+  virtual AcDb::FilerType filerType() const { return AcDb::kFileFiler; }
+  // The drawing format being read or written: 1 for drawings that knew no
+  // layers' states, extension dictionaries, linework, clip boundaries or
+  // viewport freezing, 2 since.
+  virtual int drawingFormat() const { return kCurrentDrawingFormat; }
+  static constexpr int kCurrentDrawingFormat = 2;
 
   virtual Acad::ErrorStatus writeBool(bool value) = 0;
   virtual Acad::ErrorStatus writeInt32(Adesk::Int32 value) = 0;

@@ -4,6 +4,7 @@
 #include "acdb.h"
 #include "dbapserv.h"
 #include "dbid.h"
+#include "drawable.h"
 #include "gept2d.h"
 #include "gept3d.h"
 #include "rxobject.h"
@@ -29,6 +30,10 @@
 // - modified(obj) when an object open for write and changed is closed,
 //   after it is closed;
 // - goodbye(obj) when the object is destroyed.
+// While its database records undo and an undo group is open (a command, or
+// a document lock taken outside one), an object opened for write has its
+// former state recorded once per group, and a new object is recorded as
+// created; closing a changed object sets bit 1 of the drawing's DBMOD.
 // Transient reactors (addReactor) are notified first, in the order added,
 // then persistent reactors (addPersistentReactor: ids of objects that are
 // reactors themselves), in the order added.
@@ -47,7 +52,9 @@ class AcDbObjectReactor : public AcRxObject {
   virtual void objectClosed(AcDbObjectId id);
 };
 
-class AcDbObject : public AcRxObject {
+// Every object is a drawable: the graphics system draws an entity through
+// the host's own rendering of it (AcGiGeometry::draw).
+class AcDbObject : public AcGiDrawable {
  public:
   ACRX_DECLARE_MEMBERS(AcDbObject);
   AcDbObject();
@@ -73,6 +80,18 @@ class AcDbObject : public AcRxObject {
   // eOk; eNotOpenForWrite, or eWasNotErased / eWasErased for no change.
   Acad::ErrorStatus erase(Adesk::Boolean erasing = true);
   bool isErased() const { return m_erased; }
+
+  // The object's extension dictionary, or null; creating needs the object
+  // open for write and a database (eAlreadyInDb when it has one).
+  AcDbObjectId extensionDictionary() const { return m_extensionDictionary; }
+  Acad::ErrorStatus createExtensionDictionary();
+
+  // AcGiDrawable: a resident object is persistent and drawn by the host.
+  Adesk::Boolean isPersistent() const override { return m_slot != nullptr; }
+  AcDbObjectId id() const override { return objectId(); }
+  Adesk::UInt32 subSetAttributes(AcGiDrawableTraits* traits) override;
+  Adesk::Boolean subWorldDraw(AcGiWorldDraw* worldDraw) override;
+  void subViewportDraw(AcGiViewportDraw* viewportDraw) override;
 
   // Transient reactors; adding needs the object open (or new), removing never does.
   Acad::ErrorStatus addReactor(AcDbObjectReactor* reactor) const;
@@ -105,6 +124,7 @@ class AcDbObject : public AcRxObject {
   bool m_writer = true;                                  // open for write (new objects are)
   bool m_changed = false;                                // changed since opened for write
   bool m_erased = false;                                 // erased
+  AcDbObjectId m_extensionDictionary;                    // its extension dictionary, or null
   mutable std::vector<AcDbObjectReactor*> m_reactors;    // transient reactors, in the order added; not owned
   std::vector<AcDbObjectId> m_persistentReactors;        // persistent reactors, in the order added
 };
@@ -164,13 +184,17 @@ class AcDbEntity : public AcDbObject {
                              bool allowHiddenLayer = false);
   // Takes the database's current layer (the working database when null).
   void setDatabaseDefaults(AcDbDatabase* database = nullptr);
+  // An invisible entity is never drawn, whatever its layer.
+  AcDb::Visibility visibility() const { return m_visibility; }
+  Acad::ErrorStatus setVisibility(AcDb::Visibility newVal, Adesk::Boolean doSubents = true);
   // The entity's extents; eNotApplicable when it has none.
   virtual Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const;
   Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
   Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
 
  private:
-  AcDbObjectId m_layerId;  // the entity's layer, or null
+  AcDbObjectId m_layerId;                          // the entity's layer, or null
+  AcDb::Visibility m_visibility = AcDb::kVisible;  // drawn or not
 };
 
 Acad::ErrorStatus acdbOpenAcDbEntity(AcDbEntity*& entity, AcDbObjectId id, AcDb::OpenMode mode,
@@ -233,6 +257,10 @@ class AcDbDatabase : public AcRxObject {
   // (-1e20,-1e20,-1e20) while it has none.
   AcGePoint3d extmin() const;
   AcGePoint3d extmax() const;
+
+  // While disabled, objects opened for write record nothing for undo.
+  void disableUndoRecording(bool disable);
+  bool undoRecording() const;
 
  private:
   friend struct arx_host::ObjectAccess;

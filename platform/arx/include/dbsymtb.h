@@ -12,6 +12,7 @@
 #include <vector>
 
 class AcDbEntity;
+class AcDbSortentsTable;
 class AcDbSymbolTableIterator;
 class AcDbBlockTableRecordIterator;
 
@@ -79,6 +80,11 @@ class AcDbBlockTableRecord : public AcDbSymbolTableRecord {
   Acad::ErrorStatus appendAcDbEntity(AcDbObjectId& id, AcDbEntity* entity);
   Acad::ErrorStatus newIterator(AcDbBlockTableRecordIterator*& iterator, bool atBeginning = true,
                                 bool skipErased = true) const;
+  // The block's draw order table, kept in its extension dictionary under
+  // ACAD_SORTENTS; made when asked and missing (the block must be open for
+  // write then). eKeyNotFound when there is none and none is to be made.
+  Acad::ErrorStatus getSortentsTable(AcDbSortentsTable*& pSortents, AcDb::OpenMode openMode,
+                                     bool createIfNecessary = false);
   AcDbObjectId getLayoutId() const { return m_layoutId; }
   Acad::ErrorStatus setLayoutId(AcDbObjectId layoutId);
   bool isLayout() const { return !m_layoutId.isNull(); }
@@ -125,16 +131,34 @@ class AcDbBlockTable : public AcDbSymbolTable {
   const AcRxClass* recordClass() const override;
 };
 
+// A layer: off (entities kept but not drawn), frozen (not drawn, in every
+// viewport), locked (its entities cannot be opened for write), and a colour
+// its entities are drawn in.
 class AcDbLayerTableRecord : public AcDbSymbolTableRecord {
  public:
   ACRX_DECLARE_MEMBERS(AcDbLayerTableRecord);
   bool isOff() const { return m_off; }
   void setIsOff(bool off);
+  bool isFrozen() const { return m_frozen; }
+  // eInvalidInput for the database's current layer, which cannot be frozen.
+  Acad::ErrorStatus setIsFrozen(bool frozen);
+  bool isLocked() const { return m_locked; }
+  void setIsLocked(bool locked);
+  // The layer's colour as red, green and blue (the host's true colour).
+  Adesk::UInt8 red() const { return m_red; }
+  Adesk::UInt8 green() const { return m_green; }
+  Adesk::UInt8 blue() const { return m_blue; }
+  Acad::ErrorStatus setColorRgb(Adesk::UInt8 red, Adesk::UInt8 green, Adesk::UInt8 blue);
   Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
   Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
 
  private:
-  bool m_off = false;  // the layer is switched off
+  bool m_off = false;        // the layer is switched off
+  bool m_frozen = false;     // frozen in the whole drawing
+  bool m_locked = false;     // its entities cannot be changed
+  Adesk::UInt8 m_red = 255;    // colour: white, as colour 7 on a dark screen
+  Adesk::UInt8 m_green = 255;  // green part
+  Adesk::UInt8 m_blue = 255;   // blue part
 };
 
 class AcDbLayerTable : public AcDbSymbolTable {

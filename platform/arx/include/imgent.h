@@ -4,6 +4,7 @@
 
 #include "dbmain.h"
 #include "gept2d.h"
+#include "gept2dar.h"
 #include "gept3d.h"
 #include "imgdef.h"
 
@@ -12,6 +13,7 @@
 class AcDbRasterImage : public AcDbEntity {
  public:
   enum ImageDisplayOpt { kShow = 1, kShowUnAligned = 2, kClip = 4, kTransparent = 8 };
+  enum ClipBoundaryType { kInvalid = 0, kRect = 1, kPoly = 2 };
   ACRX_DECLARE_MEMBERS(AcDbRasterImage);
   AcDbRasterImage();
 
@@ -36,6 +38,18 @@ class AcDbRasterImage : public AcDbEntity {
   virtual Adesk::Int8 contrast() const { return m_contrast; }
   virtual Adesk::Int8 fade() const { return m_fade; }
 
+  // The clip boundary, in the image's pixel coordinates: pixel centres at
+  // integers, origin at the insertion (lower-left) corner, y upwards; the
+  // whole image is (-0.5, -0.5) to (width - 0.5, height - 0.5). kRect takes
+  // two opposite corners, kPoly three or more points (a closing repeat of
+  // the first is dropped); kInvalid with no points takes the boundary away.
+  // eInvalidInput for anything else. Clipping is on while kClip is set.
+  Acad::ErrorStatus setClipBoundary(ClipBoundaryType type, const AcGePoint2dArray& points);
+  const AcGePoint2dArray& clipBoundary() const { return m_clipBoundary; }
+  ClipBoundaryType clipBoundaryType() const { return m_clipType; }
+  // kClip is set and there is a boundary.
+  bool isClipped() const { return isSetDisplayOpt(kClip) && m_clipType != kInvalid; }
+
   // Whether the host draws the image's pixels (its frame is drawn either way).
   void setShowImage(bool value);
   bool isImageShown() const { return m_showImage; }
@@ -57,6 +71,8 @@ class AcDbRasterImage : public AcDbEntity {
   Adesk::Int8 m_contrast = 50;                  // 0..100
   Adesk::Int8 m_fade = 0;                       // 0..100
   bool m_showImage = true;                      // draw the pixels
+  ClipBoundaryType m_clipType = kInvalid;       // the clip boundary's kind
+  AcGePoint2dArray m_clipBoundary;              // its points, in image pixel coordinates
   Adesk::UInt32 m_definitionRevision = 0;       // bumped when its definition changes (for redraw)
 };
 

@@ -109,6 +109,7 @@ AcDbDatabase::AcDbDatabase(bool buildDefaultDrawing, bool /*noDocument*/)
   state.currentLayout = paperLayoutId;
 
   for (auto& object : state.objects) ObjectAccess::closeQuietly(object.get());
+  state.dbmod = 0;
 }
 
 AcDbDatabase::~AcDbDatabase() {
@@ -145,6 +146,7 @@ Acad::ErrorStatus AcDbDatabase::addAcDbObject(AcDbObjectId& id, AcDbObject* obje
   m_state->adopt(object);
   ObjectAccess::markOpened(object, true);
   id = object->objectId();
+  arx_host::recordCreated(object);
   return Acad::eOk;
 }
 
@@ -224,6 +226,9 @@ AcGePoint3d AcDbDatabase::extmax() const {
   AcDbExtents extents = spaceExtents(this);
   return extents.isEmpty() ? AcGePoint3d(-1e20, -1e20, -1e20) : extents.maxPoint();
 }
+
+void AcDbDatabase::disableUndoRecording(bool disable) { m_state->undo.disabled = disable; }
+bool AcDbDatabase::undoRecording() const { return !m_state->undo.disabled; }
 
 ACRX_NO_CONS_DEFINE_MEMBERS(AcDbHostApplicationServices, AcRxObject)
 AcDbHostApplicationServices* AcDbHostApplicationServices::getRefPtr() { return acdbHostApplicationServices(); }

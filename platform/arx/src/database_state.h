@@ -6,6 +6,7 @@
 #include "gept3d.h"
 #include "arx/host_views.h"
 #include "object_slot.h"
+#include "undo_log.h"
 
 #include <map>
 #include <memory>
@@ -41,6 +42,10 @@ struct DatabaseState {
   AcGePoint2d limmax{12, 9};         // model limits, upper right
   View modelView;                    // the model tab's view
   std::map<AcDbObjectId, View> paperViews;  // each paper layout's view, by layout id
+
+  int dbmod = 0;                     // DBMOD: bit 1 once an object changed since the last save
+  unsigned saves = 0;                // drawings written from this database
+  UndoLog undo;                      // undo groups
 };
 
 }  // namespace arx_host

@@ -1,6 +1,8 @@
 #include "dbmain.h"
 
+#include "dbdict.h"
 #include "dbfiler.h"
+#include "dbsymtb.h"
 #include "database_state.h"
 #include "host_services.h"
 #include "object_slot.h"
@@ -67,7 +69,7 @@ void AcDbObjectReactor::objectClosed(AcDbObjectId) {}
 
 // ---- AcDbObject ----
 
-ACRX_NO_CONS_DEFINE_MEMBERS(AcDbObject, AcRxObject)
+ACRX_NO_CONS_DEFINE_MEMBERS(AcDbObject, AcGiDrawable)
 
 namespace {
 
@@ -141,9 +143,10 @@ Acad::ErrorStatus AcDbObject::close() {
     m_writer = false;
     m_changed = false;
     AcDbObjectId id = objectId();
-    if (changed)
-      notifyAll(this, m_reactors, m_persistentReactors, [&](AcDbObjectReactor* r) { r->modified(this); },
-                [&](AcDbObject* reactor) { reactor->modified(this); });
+    if (changed) {
+      arx_host::markChanged(database());
+      ObjectAccess::notifyModified(this);
+    }
     notifyAll(this, m_reactors, {}, [&](AcDbObjectReactor* r) { r->objectClosed(id); }, [](AcDbObject*) {});
     return Acad::eOk;
   }
@@ -162,6 +165,7 @@ Acad::ErrorStatus AcDbObject::upgradeOpen() {
   if (m_readers == 0) return Acad::eNotOpenForRead;
   if (m_readers > 1) return Acad::eWasOpenForRead;
   if (!arx_host::writeAllowed(database())) return Acad::eLockViolation;
+  arx_host::recordBeforeWrite(this);
   m_readers = 0;
   m_writer = true;
   m_changed = false;
@@ -174,9 +178,10 @@ Acad::ErrorStatus AcDbObject::downgradeOpen() {
   m_writer = false;
   m_changed = false;
   m_readers = 1;
-  if (changed)
-    notifyAll(this, m_reactors, m_persistentReactors, [&](AcDbObjectReactor* r) { r->modified(this); },
-              [&](AcDbObject* reactor) { reactor->modified(this); });
+  if (changed) {
+    arx_host::markChanged(database());
+    ObjectAccess::notifyModified(this);
+  }
   return Acad::eOk;
 }
 
@@ -185,10 +190,45 @@ Acad::ErrorStatus AcDbObject::erase(Adesk::Boolean erasing) {
   if (!m_writer) return Acad::eNotOpenForWrite;
   if (erasing == m_erased) return erasing ? Acad::eWasErased : Acad::eWasNotErased;
   m_erased = erasing;
-  notifyAll(this, m_reactors, m_persistentReactors, [&](AcDbObjectReactor* r) { r->erased(this, erasing); },
-            [&](AcDbObject* reactor) { reactor->erased(this, erasing); });
+  arx_host::markChanged(database());
+  ObjectAccess::notifyErased(this, erasing);
   return Acad::eOk;
 }
+
+void ObjectAccess::notifyErased(AcDbObject* object, bool erasing) {
+  notifyAll(object, object->m_reactors, object->m_persistentReactors,
+            [&](AcDbObjectReactor* r) { r->erased(object, erasing); },
+            [&](AcDbObject* reactor) { reactor->erased(object, erasing); });
+}
+
+void ObjectAccess::notifyModified(AcDbObject* object) {
+  notifyAll(object, object->m_reactors, object->m_persistentReactors,
+            [&](AcDbObjectReactor* r) { r->modified(object); }, [&](AcDbObject* reactor) { reactor->modified(object); });
+}
+
+Acad::ErrorStatus AcDbObject::createExtensionDictionary() {
+  if (m_slot == nullptr) return Acad::eNotInDatabase;
+  if (!m_extensionDictionary.isNull() && !m_extensionDictionary.isErased()) return Acad::eAlreadyInDb;
+  if (!m_writer) return Acad::eNotOpenForWrite;
+  auto* dictionary = new AcDbDictionary();
+  AcDbObjectId id;
+  Acad::ErrorStatus status = database()->addAcDbObject(id, dictionary);
+  if (status != Acad::eOk) {
+    delete dictionary;
+    return status;
+  }
+  ObjectAccess::setOwnerQuietly(dictionary, objectId());
+  dictionary->close();
+  beginChange();
+  m_extensionDictionary = id;
+  return Acad::eOk;
+}
+
+// The host draws database objects itself (AcGiGeometry::draw hands an entity
+// to the host's rendering); as drawables they draw nothing of their own.
+Adesk::UInt32 AcDbObject::subSetAttributes(AcGiDrawableTraits*) { return kDrawableNone; }
+Adesk::Boolean AcDbObject::subWorldDraw(AcGiWorldDraw*) { return true; }
+void AcDbObject::subViewportDraw(AcGiViewportDraw*) {}
 
 Acad::ErrorStatus AcDbObject::addReactor(AcDbObjectReactor* reactor) const {
   if (reactor == nullptr) return Acad::eNullObjectPointer;
@@ -232,6 +272,10 @@ Acad::ErrorStatus AcDbObject::dwgOutFields(AcDbDwgFiler* filer) const {
   filer->writeObjectId(m_ownerId);
   filer->writeInt32(static_cast<Adesk::Int32>(m_persistentReactors.size()));
   for (AcDbObjectId id : m_persistentReactors) filer->writeObjectId(id);
+  if (filer->drawingFormat() >= 2)
+    filer->writeObjectId(m_extensionDictionary.isErased() && filer->filerType() != AcDb::kUndoFiler
+                             ? AcDbObjectId::kNull
+                             : m_extensionDictionary);
   return filer->filerStatus();
 }
 
@@ -245,6 +289,8 @@ Acad::ErrorStatus AcDbObject::dwgInFields(AcDbDwgFiler* filer) {
     if (filer->readObjectId(id) != Acad::eOk) break;
     if (!id.isNull()) m_persistentReactors.push_back(id);
   }
+  m_extensionDictionary = AcDbObjectId::kNull;
+  if (filer->drawingFormat() >= 2) filer->readObjectId(m_extensionDictionary);
   return filer->filerStatus();
 }
 
@@ -262,6 +308,11 @@ Acad::ErrorStatus arx_detail::openObject(AcDbObject*& object, AcDbObjectId id, c
   if (mode == AcDb::kForWrite) {
     if (ObjectAccess::readers(target) > 0) return Acad::eWasOpenForRead;
     if (!arx_host::writeAllowed(target->database())) return Acad::eLockViolation;
+    if (auto* entity = AcDbEntity::cast(target)) {
+      auto* layer = AcDbLayerTableRecord::cast(ObjectAccess::object(entity->layerId()));
+      if (layer != nullptr && layer->isLocked()) return Acad::eOnLockedLayer;
+    }
+    arx_host::recordBeforeWrite(target);
   } else if (ObjectAccess::readers(target) >= 256) {
     return Acad::eAtMaxReaders;
   }

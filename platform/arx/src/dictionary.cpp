@@ -117,10 +117,11 @@ AcDbDictionaryIterator* AcDbDictionary::newIterator() const { return new AcDbDic
 
 Acad::ErrorStatus AcDbDictionary::dwgOutFields(AcDbDwgFiler* filer) const {
   AcDbObject::dwgOutFields(filer);
-  // Entries whose objects are erased are not written (nor are those objects).
+  // Entries whose objects are erased are not written (nor are those
+  // objects), except for undo, which may bring them back.
   std::vector<std::pair<std::wstring, AcDbObjectId>> kept;
   for (const auto& entry : m_entries)
-    if (!entry.second.isErased()) kept.push_back(entry);
+    if (!entry.second.isErased() || filer->filerType() == AcDb::kUndoFiler) kept.push_back(entry);
   filer->writeInt32(static_cast<Adesk::Int32>(kept.size()));
   for (const auto& [name, id] : kept) {
     filer->writeString(name);

@@ -5,6 +5,7 @@
 #include "arx/host_documents.h"
 #include "arx/host_test_hooks.h"
 #include "host_services.h"
+#include "undo_log.h"
 
 #include <algorithm>
 
@@ -18,6 +19,7 @@ struct DocumentState {
   std::wstring fileName;                    // path of the drawing file, or empty
   std::wstring title;                       // name shown to the user
   std::vector<AcAp::DocLockMode> locks;     // locks held, oldest first
+  std::vector<bool> lockUndoGroups;         // per lock: it opened an undo group (a write lock outside a command)
 };
 
 }  // namespace arx_host
@@ -119,6 +121,11 @@ Acad::ErrorStatus AcApDocManager::lockDocument(AcApDocument* document, AcAp::Doc
   auto& locks = DocumentState::of(document).locks;
   if (mode == AcAp::kXWrite && !locks.empty()) return Acad::eLockViolation;
   locks.push_back(mode);
+  // A write lock taken outside any command (a timer, a reactor) is a change
+  // of its own for undo.
+  bool group = mode != AcAp::kRead && host.commandStack.empty();
+  DocumentState::of(document).lockUndoGroups.push_back(group);
+  if (group) arx_host::beginUndoGroup(document->database(), L"lock");
   return Acad::eOk;
 }
 
@@ -127,6 +134,10 @@ Acad::ErrorStatus AcApDocManager::unlockDocument(AcApDocument* document) {
   auto& locks = DocumentState::of(document).locks;
   if (locks.empty()) return Acad::eNotApplicable;
   locks.pop_back();
+  auto& groups = DocumentState::of(document).lockUndoGroups;
+  bool group = !groups.empty() && groups.back();
+  if (!groups.empty()) groups.pop_back();
+  if (group) arx_host::endUndoGroup(document->database());
   return Acad::eOk;
 }
 

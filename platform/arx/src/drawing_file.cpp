@@ -11,6 +11,7 @@
 #include "imgvars.h"
 #include "dbsymtb.h"
 #include "dbents.h"
+#include "sorttab.h"
 #include "database_state.h"
 #include "host_services.h"
 #include "wide_text.h"
@@ -26,7 +27,9 @@ namespace arx_host {
 
 namespace {
 
-constexpr const char* kMagic = "veltrane-drawing 1";
+// The first line of a drawing file; files of the first format are read too.
+constexpr const char* kMagic = "veltrane-drawing 2";
+constexpr const char* kFirstFormatMagic = "veltrane-drawing 1";
 
 // Classes a drawing file may hold, by name.
 const std::map<std::wstring, AcRxClass*>& fileClasses() {
@@ -36,7 +39,8 @@ const std::map<std::wstring, AcRxClass*>& fileClasses() {
                          AcDbLayerTable::desc(), AcDbLayerTableRecord::desc(), AcDbLayout::desc(),
                          AcDbPlotSettings::desc(), AcDbViewport::desc(), AcDbGeoData::desc(),
                          AcDbRasterImageDef::desc(), AcDbRasterImage::desc(), AcDbRasterImageDefReactor::desc(),
-                         AcDbRasterVariables::desc()})
+                         AcDbRasterVariables::desc(), AcDbLine::desc(), AcDbSolid::desc(),
+                         AcDbSortentsTable::desc()})
       byName[c->name()] = c;
     return byName;
   }();
@@ -104,9 +108,10 @@ struct Item {
 // Reads the items of one record in order; the first error sticks.
 class TextReader : public AcDbDwgFiler {
  public:
-  TextReader(const std::vector<Item>& items, int endLine, DatabaseState& state)
-      : m_items(items), m_endLine(endLine), m_state(state) {}
+  TextReader(const std::vector<Item>& items, int endLine, DatabaseState& state, int format)
+      : m_items(items), m_endLine(endLine), m_state(state), m_format(format) {}
   Acad::ErrorStatus filerStatus() const override { return m_status; }
+  int drawingFormat() const override { return m_format; }
   Acad::ErrorStatus writeBool(bool) override { return Acad::eNotApplicable; }
   Acad::ErrorStatus writeInt32(Adesk::Int32) override { return Acad::eNotApplicable; }
   Acad::ErrorStatus writeDouble(double) override { return Acad::eNotApplicable; }
@@ -219,6 +224,7 @@ class TextReader : public AcDbDwgFiler {
   const std::vector<Item>& m_items;  // the record's items
   int m_endLine;                     // line of the record's end
   DatabaseState& m_state;            // the database read into
+  int m_format;                      // the file's format
   std::size_t m_next = 0;            // next item to read
   Acad::ErrorStatus m_status = Acad::eOk;  // first error
   std::string m_error;               // its description
@@ -315,6 +321,7 @@ bool saveDrawing(const AcDbDatabase* database, const std::wstring& path, std::ws
     error = L"cannot write " + path;
     return false;
   }
+  markSaved(database);
   return true;
 }
 
@@ -330,7 +337,9 @@ std::unique_ptr<AcDbDatabase> readDrawing(const std::wstring& path, std::wstring
   };
   std::string text;
   int lineNumber = 1;
-  if (!std::getline(in, text) || text != kMagic) return fail("line 1: missing \"" + std::string(kMagic) + "\"");
+  if (!std::getline(in, text) || (text != kMagic && text != kFirstFormatMagic))
+    return fail("line 1: missing \"" + std::string(kMagic) + "\"");
+  const int format = text == kMagic ? AcDbDwgFiler::kCurrentDrawingFormat : 1;
 
   // First the records, checked for form; then the objects, made before any
   // field is read so that references may point forward.
@@ -385,14 +394,16 @@ std::unique_ptr<AcDbDatabase> readDrawing(const std::wstring& path, std::wstring
     state.adopt(object, records[i].handle);
     needsRasterModule = needsRasterModule || isRasterClass(records[i].objectClass);
   }
-  TextReader header(records[0].items, records[0].endLine, state);
+  TextReader header(records[0].items, records[0].endLine, state, format);
   readHeader(header, state);
   if (!header.finish()) return fail(header.error());
   for (std::size_t i = 1; i < records.size(); ++i) {
-    TextReader reader(records[i].items, records[i].endLine, state);
+    TextReader reader(records[i].items, records[i].endLine, state, format);
     AcDbObject* object = ObjectAccess::object(state.idOfHandle(records[i].handle));
-    object->dwgInFields(&reader);
+    Acad::ErrorStatus status = object->dwgInFields(&reader);
     if (!reader.finish()) return fail(reader.error());
+    if (status != Acad::eOk)
+      return fail("line " + std::to_string(records[i].line) + ": a value out of range in the record");
     ObjectAccess::closeQuietly(object);
   }
   if (!residentIs<AcDbDictionary>(state.namedObjects) || !residentIs<AcDbBlockTable>(state.blockTable) ||
@@ -414,6 +425,7 @@ std::unique_ptr<AcDbDatabase> readDrawing(const std::wstring& path, std::wstring
     definition->load();
     ObjectAccess::closeQuietly(definition);
   }
+  clearDbmod(database.get());
   return database;
 }
 

@@ -53,17 +53,28 @@ void AcDbEntity::setDatabaseDefaults(AcDbDatabase* database) {
   if (db != nullptr && !db->clayer().isNull()) setLayer(db->clayer());
 }
 
+Acad::ErrorStatus AcDbEntity::setVisibility(AcDb::Visibility newVal, Adesk::Boolean) {
+  if (newVal != AcDb::kVisible && newVal != AcDb::kInvisible) return Acad::eInvalidInput;
+  if (!beginChange()) return Acad::eNotOpenForWrite;
+  m_visibility = newVal;
+  return Acad::eOk;
+}
+
 Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents&) const { return Acad::eNotApplicable; }
 
 Acad::ErrorStatus AcDbEntity::dwgOutFields(AcDbDwgFiler* filer) const {
   AcDbObject::dwgOutFields(filer);
   filer->writeObjectId(m_layerId);
+  if (filer->drawingFormat() >= 2) filer->writeBool(m_visibility == AcDb::kInvisible);
   return filer->filerStatus();
 }
 
 Acad::ErrorStatus AcDbEntity::dwgInFields(AcDbDwgFiler* filer) {
   AcDbObject::dwgInFields(filer);
   filer->readObjectId(m_layerId);
+  bool invisible = false;
+  if (filer->drawingFormat() >= 2) filer->readBool(invisible);
+  m_visibility = invisible ? AcDb::kInvisible : AcDb::kVisible;
   return filer->filerStatus();
 }
 

@@ -17,3 +17,6 @@ Adesk::UInt32 AcGiDrawable::viewportDrawLogicalFlags(AcGiViewportDraw* viewportD
 }
 bool AcGiDrawable::bounds(AcDbExtents&) const { return false; }
 bool AcGiDrawable::RolloverHit(Adesk::ULongPtr, Adesk::ULongPtr, bool) { return false; }
+
+ACRX_NO_CONS_DEFINE_MEMBERS(AcGiViewport, AcRxObject)
+Adesk::Boolean AcGiViewport::layerVisible(const AcDbObjectId&) const { return true; }

@@ -5,6 +5,7 @@
 #include "aced.h"
 #include "arx/host_documents.h"
 #include "host_services.h"
+#include "undo_log.h"
 
 #include <algorithm>
 
@@ -23,6 +24,10 @@ namespace arx_host {
 
 CommandScope::CommandScope(std::wstring globalName, bool transparent)
     : m_name(upper(std::move(globalName))), m_transparent(transparent) {
+  if (services().commandStack.empty()) {
+    m_undoDocument = services().documents.curDocument();
+    if (m_undoDocument != nullptr) beginUndoGroup(m_undoDocument->database(), m_name);
+  }
   services().commandStack.push_back(m_name);
   services().transparentStack.push_back(m_transparent);
   AcEditorAccess::notify([&](AcEditorReactor* r) { r->commandWillStart(m_name.c_str()); });
@@ -44,6 +49,11 @@ void CommandScope::finish(CommandOutcome outcome) {
       transparent.erase(transparent.begin() + static_cast<long>(i));
       break;
     }
+  // The command may have closed the document it ran in.
+  auto open = arx_host::documents();
+  if (m_undoDocument != nullptr && std::find(open.begin(), open.end(), m_undoDocument) != open.end())
+    endUndoGroup(m_undoDocument->database());
+  m_undoDocument = nullptr;
   AcEditorAccess::notify([&](AcEditorReactor* r) {
     switch (outcome) {
       case CommandOutcome::Ended: r->commandEnded(m_name.c_str()); break;

@@ -10,6 +10,7 @@
 #include "imgvars.h"
 #include "dbsymtb.h"
 #include "dbents.h"
+#include "sorttab.h"
 #include "wide_text.h"
 #ifdef _WIN32
 #include <windows.h>
@@ -76,7 +77,7 @@ void registerCoreClasses(HostServices& host) {
        {AcRxObject::desc(), AcDbObject::desc(), AcDbEntity::desc(), AcDbDictionary::desc(), AcDbSymbolTable::desc(),
         AcDbSymbolTableRecord::desc(), AcDbBlockTable::desc(), AcDbBlockTableRecord::desc(), AcDbLayerTable::desc(),
         AcDbLayerTableRecord::desc(), AcDbPlotSettings::desc(), AcDbLayout::desc(), AcDbViewport::desc(),
-        AcDbGeoData::desc()})
+        AcDbGeoData::desc(), AcDbLine::desc(), AcDbSolid::desc(), AcDbSortentsTable::desc()})
     registerClass(host, aClass);
 }
 

@@ -60,6 +60,10 @@ struct ObjectAccess {
     out = object->m_reactors;
   }
   static void setOwnerQuietly(AcDbObject* object, AcDbObjectId owner) { object->m_ownerId = owner; }
+  // The notifications of an erase or un-erase, and of a change, to the
+  // object's reactors (transient, then persistent).
+  static void notifyErased(AcDbObject* object, bool erasing);
+  static void notifyModified(AcDbObject* object);
   static std::shared_ptr<const HostImage> pixels(const AcDbRasterImageDef* definition);
   static bool loadedWhenSaved(const AcDbRasterImageDef* definition);
   static void bumpDefinitionRevision(AcDbObject* image);

@@ -6,6 +6,7 @@
 #include "object_slot.h"
 
 #include <atomic>
+#include <cmath>
 
 using arx_host::ObjectAccess;
 
@@ -80,6 +81,23 @@ void AcDbRasterImage::setShowImage(bool value) {
   m_showImage = value;
 }
 
+Acad::ErrorStatus AcDbRasterImage::setClipBoundary(ClipBoundaryType type, const AcGePoint2dArray& points) {
+  AcGePoint2dArray kept;
+  for (int i = 0; i < points.length(); ++i) {
+    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) return Acad::eInvalidInput;
+    kept.append(points[i]);
+  }
+  if (type == kPoly && kept.length() > 3 && kept[0] == kept[kept.length() - 1]) kept.removeAt(kept.length() - 1);
+  bool valid = (type == kInvalid && kept.isEmpty()) ||
+               (type == kRect && kept.length() == 2 && kept[0].x != kept[1].x && kept[0].y != kept[1].y) ||
+               (type == kPoly && kept.length() >= 3);
+  if (!valid) return Acad::eInvalidInput;
+  if (!beginChange()) return Acad::eNotOpenForWrite;
+  m_clipType = type;
+  m_clipBoundary = kept;
+  return Acad::eOk;
+}
+
 Acad::ErrorStatus AcDbRasterImage::getGeomExtents(AcDbExtents& extents) const {
   extents = AcDbExtents();
   for (const AcGePoint3d& corner : {m_origin, m_origin + m_u, m_origin + m_v, m_origin + m_u + m_v})
@@ -99,6 +117,11 @@ Acad::ErrorStatus AcDbRasterImage::dwgOutFields(AcDbDwgFiler* filer) const {
   filer->writeInt32(m_contrast);
   filer->writeInt32(m_fade);
   filer->writeBool(m_showImage);
+  if (filer->drawingFormat() >= 2) {
+    filer->writeInt32(m_clipType);
+    filer->writeInt32(m_clipBoundary.length());
+    for (int i = 0; i < m_clipBoundary.length(); ++i) filer->writePoint2d(m_clipBoundary[i]);
+  }
   return filer->filerStatus();
 }
 
@@ -115,7 +138,24 @@ Acad::ErrorStatus AcDbRasterImage::dwgInFields(AcDbDwgFiler* filer) {
   filer->readInt32(contrast);
   filer->readInt32(fade);
   filer->readBool(m_showImage);
+  Adesk::Int32 clipType = kInvalid, clipPoints = 0;
+  AcGePoint2dArray boundary;
+  if (filer->drawingFormat() >= 2) {
+    filer->readInt32(clipType);
+    filer->readInt32(clipPoints);
+    if (filer->filerStatus() == Acad::eOk && (clipPoints < 0 || clipPoints > 1'000'000)) return Acad::eInvalidInput;
+    for (Adesk::Int32 i = 0; i < clipPoints && filer->filerStatus() == Acad::eOk; ++i) {
+      AcGePoint2d point;
+      filer->readPoint2d(point);
+      boundary.append(point);
+    }
+  }
   if (filer->filerStatus() != Acad::eOk) return filer->filerStatus();
+  bool validClip = (clipType == kInvalid && clipPoints == 0) || (clipType == kRect && clipPoints == 2) ||
+                   (clipType == kPoly && clipPoints >= 3);
+  if (!validClip) return Acad::eInvalidInput;
+  m_clipType = static_cast<ClipBoundaryType>(clipType);
+  m_clipBoundary = boundary;
   for (Adesk::Int32 value : {brightness, contrast, fade})
     if (value < 0 || value > 100) return Acad::eInvalidInput;
   m_displayOptions = options;

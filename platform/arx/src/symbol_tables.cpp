@@ -1,7 +1,9 @@
 #include "dbsymtb.h"
 
+#include "dbdict.h"
 #include "dbmain.h"
 #include "dbfiler.h"
+#include "sorttab.h"
 #include "host_services.h"
 #include "object_slot.h"
 
@@ -117,7 +119,7 @@ Acad::ErrorStatus AcDbSymbolTable::dwgOutFields(AcDbDwgFiler* filer) const {
   AcDbObject::dwgOutFields(filer);
   std::vector<AcDbObjectId> kept;
   for (AcDbObjectId id : m_records)
-    if (!id.isErased()) kept.push_back(id);
+    if (!id.isErased() || filer->filerType() == AcDb::kUndoFiler) kept.push_back(id);
   filer->writeInt32(static_cast<Adesk::Int32>(kept.size()));
   for (AcDbObjectId id : kept) filer->writeObjectId(id);
   return filer->filerStatus();
@@ -204,6 +206,37 @@ Acad::ErrorStatus AcDbBlockTableRecord::newIterator(AcDbBlockTableRecordIterator
   return Acad::eOk;
 }
 
+Acad::ErrorStatus AcDbBlockTableRecord::getSortentsTable(AcDbSortentsTable*& pSortents, AcDb::OpenMode openMode,
+                                                         bool createIfNecessary) {
+  pSortents = nullptr;
+  if (isNewObject()) return Acad::eNotInDatabase;
+  AcDbObjectId tableId;
+  if (auto* extension = AcDbDictionary::cast(ObjectAccess::object(extensionDictionary()));
+      extension != nullptr && !extension->isErased())
+    extension->getAt(L"ACAD_SORTENTS", tableId);
+  if (!tableId.isNull() && !tableId.isErased()) return acdbOpenObject(pSortents, tableId, openMode);
+  if (!createIfNecessary) return Acad::eKeyNotFound;
+  if (!isWriteEnabled()) return Acad::eNotOpenForWrite;
+  if (extensionDictionary().isNull() || extensionDictionary().isErased()) {
+    Acad::ErrorStatus status = createExtensionDictionary();
+    if (status != Acad::eOk) return status;
+  }
+  AcDbDictionary* extension = nullptr;
+  Acad::ErrorStatus status = acdbOpenObject(extension, extensionDictionary(), AcDb::kForWrite);
+  if (status != Acad::eOk) return status;
+  auto* table = new AcDbSortentsTable();
+  table->setBlockId(objectId());
+  status = extension->setAt(L"ACAD_SORTENTS", table, tableId);
+  extension->close();
+  if (status != Acad::eOk) {
+    delete table;
+    return status;
+  }
+  if (openMode == AcDb::kForRead) table->downgradeOpen();
+  pSortents = table;
+  return Acad::eOk;
+}
+
 Acad::ErrorStatus AcDbBlockTableRecord::setLayoutId(AcDbObjectId layoutId) {
   if (!beginChange()) return Acad::eNotOpenForWrite;
   m_layoutId = layoutId;
@@ -215,7 +248,7 @@ Acad::ErrorStatus AcDbBlockTableRecord::dwgOutFields(AcDbDwgFiler* filer) const 
   filer->writeObjectId(m_layoutId);
   std::vector<AcDbObjectId> kept;
   for (AcDbObjectId id : m_entities)
-    if (!id.isErased()) kept.push_back(id);
+    if (!id.isErased() || filer->filerType() == AcDb::kUndoFiler) kept.push_back(id);
   filer->writeInt32(static_cast<Adesk::Int32>(kept.size()));
   for (AcDbObjectId id : kept) filer->writeObjectId(id);
   return filer->filerStatus();
@@ -286,14 +319,49 @@ void AcDbLayerTableRecord::setIsOff(bool off) {
   if (beginChange()) m_off = off;
 }
 
+Acad::ErrorStatus AcDbLayerTableRecord::setIsFrozen(bool frozen) {
+  if (frozen && database() != nullptr && database()->clayer() == objectId()) return Acad::eInvalidInput;
+  if (!beginChange()) return Acad::eNotOpenForWrite;
+  m_frozen = frozen;
+  return Acad::eOk;
+}
+
+void AcDbLayerTableRecord::setIsLocked(bool locked) {
+  if (beginChange()) m_locked = locked;
+}
+
+Acad::ErrorStatus AcDbLayerTableRecord::setColorRgb(Adesk::UInt8 red, Adesk::UInt8 green, Adesk::UInt8 blue) {
+  if (!beginChange()) return Acad::eNotOpenForWrite;
+  m_red = red;
+  m_green = green;
+  m_blue = blue;
+  return Acad::eOk;
+}
+
 Acad::ErrorStatus AcDbLayerTableRecord::dwgOutFields(AcDbDwgFiler* filer) const {
   AcDbSymbolTableRecord::dwgOutFields(filer);
   filer->writeBool(m_off);
+  if (filer->drawingFormat() >= 2) {
+    filer->writeBool(m_frozen);
+    filer->writeBool(m_locked);
+    filer->writeInt32((m_red << 16) | (m_green << 8) | m_blue);
+  }
   return filer->filerStatus();
 }
 
 Acad::ErrorStatus AcDbLayerTableRecord::dwgInFields(AcDbDwgFiler* filer) {
   AcDbSymbolTableRecord::dwgInFields(filer);
   filer->readBool(m_off);
+  Adesk::Int32 colour = 0xFFFFFF;
+  m_frozen = m_locked = false;
+  if (filer->drawingFormat() >= 2) {
+    filer->readBool(m_frozen);
+    filer->readBool(m_locked);
+    filer->readInt32(colour);
+    if (filer->filerStatus() == Acad::eOk && (colour < 0 || colour > 0xFFFFFF)) return Acad::eInvalidInput;
+  }
+  m_red = static_cast<Adesk::UInt8>(colour >> 16);
+  m_green = static_cast<Adesk::UInt8>(colour >> 8);
+  m_blue = static_cast<Adesk::UInt8>(colour);
   return filer->filerStatus();
 }

@@ -11,6 +11,9 @@
 #include "dbents.h"
 #include "host_services.h"
 #include "object_slot.h"
+#include "undo_log.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
@@ -122,6 +125,11 @@ int acedGetVar(const ACHAR* name, resbuf* result) {
   } else if (key == L"CLAYER") {
     auto* layer = AcDbLayerTableRecord::cast(ObjectAccess::object(db->clayer()));
     setString(result, layer != nullptr ? layer->name() : L"");
+  } else if (key == L"DBMOD") {
+    setShort(result, arx_host::dbmod(db));
+  } else if (key == L"UNDOGROUPS") {
+    // A test variable: the undo groups recorded.
+    setShort(result, std::min(arx_host::undoGroupCount(db), 32767));
   } else if (key == L"DWGNAME") {
     setString(result, host.documents.curDocument()->docTitle());
   } else {
@@ -179,7 +187,7 @@ int acedSetVar(const ACHAR* name, const resbuf* value) {
     return db->setClayer(layer) == Acad::eOk ? RTNORM : RTERROR;
   }
   // VIEWCTR, VIEWSIZE, SCREENSIZE, CMDACTIVE, CMDNAMES, EXTMIN, EXTMAX,
-  // DWGNAME are read-only; anything else is unknown.
+  // DWGNAME, DBMOD and UNDOGROUPS are read-only; anything else is unknown.
   return RTERROR;
 }
 

@@ -115,6 +115,11 @@ bool setCurrentView(AcDbDatabase* database, const View& view) {
   return true;
 }
 
+AcDbObjectId activeViewportId(const AcDbDatabase* database) {
+  AcDbViewport* viewport = activeViewport(database);
+  return viewport != nullptr ? viewport->objectId() : AcDbObjectId::kNull;
+}
+
 int currentViewportNumber(const AcDbDatabase* database) {
   if (database->tilemode()) return 2;
   auto* viewport = activeViewport(database);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class AcApDocument;
 class AcDbDatabase;
 
 namespace arx_host {
@@ -16,7 +17,8 @@ enum class CommandOutcome { Ended, Cancelled, Failed };
 // command in CMDACTIVE and CMDNAMES (nested commands are joined by an
 // apostrophe, outermost first); finish() takes it out again and notifies
 // commandEnded, commandCancelled or commandFailed. A scope left without
-// finish() counts as cancelled.
+// finish() counts as cancelled. The outermost command holds the current
+// drawing's undo group open while it runs.
 class CommandScope {
  public:
   explicit CommandScope(std::wstring globalName, bool transparent = false);
@@ -30,6 +32,7 @@ class CommandScope {
   std::wstring m_name;    // the global name, upper case
   bool m_transparent;     // runs inside another command
   bool m_finished = false;  // finish() ran
+  AcApDocument* m_undoDocument = nullptr;  // the document whose undo group it opened, or null
 };
 
 // The names of the running commands, outermost first.

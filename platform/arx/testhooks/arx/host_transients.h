@@ -4,9 +4,12 @@
 #pragma once
 
 #include "acgitransient.h"
+#include "gept2d.h"
 
 #include <functional>
 #include <vector>
+
+class AcDbEntity;
 
 namespace arx_host {
 
@@ -38,14 +41,36 @@ struct DrawnPicture {
 };
 using PictureSink = std::function<void(const DrawnPicture&)>;
 
+// Where what a drawable draws goes: the host's renderer of a viewport.
+// Thread-safety: used by the main thread during one draw.
+class DrawSink {
+ public:
+  virtual ~DrawSink() = default;
+  virtual void picture(const DrawnPicture& picture) = 0;
+  // A database entity the drawable draws as part of itself
+  // (AcGiGeometry::draw): the host draws it as it draws it in the viewport.
+  virtual void entity(const AcDbEntity* entity) = 0;
+  // Clips what follows to the polygon (drawing coordinates) within the
+  // clips already pushed, until popped.
+  virtual void pushClip(const std::vector<AcGePoint2d>& polygon) = 0;
+  virtual void popClip() = 0;
+};
+
 // Draws every transient that shows in the viewport, in drawing order: asks
 // its attributes (an invisible one is skipped), calls worldDraw and, when its
-// attributes ask for it, viewportDraw, handing every picture to `sink`.
+// attributes ask for it, viewportDraw, handing what it draws to `sink`.
+// Clips a drawable pushed and did not pop are popped after it.
 // Returns how many drawables were drawn.
+int drawTransients(int viewportNumber, DrawSink& sink);
 int drawTransients(int viewportNumber, const PictureSink& sink);
 
 // Draws one drawable the same way, whether or not it is registered.
+void drawDrawable(AcGiDrawable* drawable, int viewportNumber, DrawSink& sink);
 void drawDrawable(AcGiDrawable* drawable, int viewportNumber, const PictureSink& sink);
+
+// Whether a layer shows in viewport `viewportNumber` of the current drawing
+// as far as freezing goes: frozen neither in the drawing nor in that viewport.
+bool layerThawedInViewport(AcDbObjectId layerId, int viewportNumber);
 
 }  // namespace arx_host
 

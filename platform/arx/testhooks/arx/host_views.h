@@ -45,6 +45,8 @@ AcDbObjectId currentLayoutId(const AcDbDatabase* database);
 std::wstring currentLayoutName(const AcDbDatabase* database);
 // The block of the current paper layout (the last one shown while TILEMODE is 1).
 AcDbObjectId currentLayoutBlockId(const AcDbDatabase* database);
+// The floating viewport active in the current layout (MSPACE), or null.
+AcDbObjectId activeViewportId(const AcDbDatabase* database);
 
 // Makes the paper layout `name` current (TILEMODE 0, paper space active),
 // creating it with its block and paper-space viewport when asked to.
