@@ -187,6 +187,51 @@ ACRX_NO_CONS_DEFINE_MEMBERS(TestTransient, AcGiDrawable)
 
 TestTransient g_transient;
 
+// Draws, as part of itself, the entity that was last in model space when
+// ECHOTRANSIENT ran, clipped to drawing (0,0)-(12,20). Thread-safety: main thread only.
+class EchoTransient : public AcGiDrawable {
+ public:
+  ACRX_DECLARE_MEMBERS(EchoTransient);
+  Adesk::Boolean isPersistent() const override { return false; }
+  AcDbObjectId id() const override { return AcDbObjectId::kNull; }
+  Adesk::UInt32 subSetAttributes(AcGiDrawableTraits*) override { return kDrawableNone; }
+  Adesk::Boolean subWorldDraw(AcGiWorldDraw* worldDraw) override {
+    AcDbEntity* entity = nullptr;
+    if (acdbOpenObject(entity, echoed, AcDb::kForRead) != Acad::eOk) return true;
+    AcGiClipBoundary boundary;
+    boundary.m_aptPoints.append(AcGePoint2d(0, 0));
+    boundary.m_aptPoints.append(AcGePoint2d(12, 20));
+    bool pushed = worldDraw->geometry().pushClipBoundary(&boundary);
+    worldDraw->geometry().draw(entity);
+    if (pushed) worldDraw->geometry().popClipBoundary();
+    entity->close();
+    return true;
+  }
+  void subViewportDraw(AcGiViewportDraw*) override {}
+  AcDbObjectId echoed;  // the entity drawn
+};
+ACRX_NO_CONS_DEFINE_MEMBERS(EchoTransient, AcGiDrawable)
+
+EchoTransient g_entityEcho;
+
+void echoTransient() {
+  AcDbDatabase* database = acdbHostApplicationServices()->workingDatabase();
+  AcDbBlockTable* blocks = nullptr;
+  AcDbBlockTableRecord* model = nullptr;
+  if (database == nullptr || database->getSymbolTable(blocks, AcDb::kForRead) != Acad::eOk) return;
+  AcDbObjectId modelId;
+  blocks->getIdAt(ACDB_MODEL_SPACE, modelId);
+  blocks->close();
+  if (acdbOpenObject(model, modelId, AcDb::kForRead) != Acad::eOk) return;
+  AcDbBlockTableRecordIterator* iterator = nullptr;
+  model->newIterator(iterator, false, true);
+  if (!iterator->done()) iterator->getEntityId(g_entityEcho.echoed);
+  delete iterator;
+  model->close();
+  bool added = acgiGetTransientManager()->addTransient(&g_entityEcho, kAcGiMain, 0, AcArray<int>());
+  acutPrintf(L"\n[plugin] echo %s", added ? L"added" : L"refused");
+}
+
 void transientOn() {
   bool added = acgiGetTransientManager()->addTransient(&g_transient, kAcGiMain, 0, AcArray<int>());
   acutPrintf(L"\n[plugin] transient %s", added ? L"added" : L"refused");
@@ -310,6 +355,7 @@ extern "C" TEST_PLUGIN_EXPORT AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode m
       commands()->addCommand(L"VELTRANE_TEST", L"HELLO", L"HELLO", ACRX_CMD_MODAL, hello);
       commands()->addCommand(L"VELTRANE_TEST", L"TRANSIENTON", L"TRANSIENTON", ACRX_CMD_MODAL, transientOn);
       commands()->addCommand(L"VELTRANE_TEST", L"TRANSIENTOFF", L"TRANSIENTOFF", ACRX_CMD_MODAL, transientOff);
+      commands()->addCommand(L"VELTRANE_TEST", L"ECHOTRANSIENT", L"ECHOTRANSIENT", ACRX_CMD_MODAL, echoTransient);
       commands()->addCommand(L"VELTRANE_TEST", L"PLOTSTAMP", L"PLOTSTAMP", ACRX_CMD_MODAL, plotStamp);
       commands()->addCommand(L"VELTRANE_TEST", L"WATCH", L"WATCH", ACRX_CMD_MODAL, watch);
       commands()->addCommand(L"VELTRANE_TEST", L"PICKFILE", L"PICKFILE", ACRX_CMD_MODAL, pickFile);
@@ -336,7 +382,10 @@ extern "C" TEST_PLUGIN_EXPORT AcRx::AppRetCode acrxEntryPoint(AcRx::AppMsgCode m
       }
       if (acplPlotReactorMgrPtr() != nullptr) acplPlotReactorMgrPtr()->removeReactor(&g_plotEcho);
       if (AdHostImageAppServices* images = getAdHostImageAppServices()) images->unregisterFormatCodec(g_codec);
-      if (acgiGetTransientManager() != nullptr) acgiGetTransientManager()->eraseTransient(&g_transient, AcArray<int>());
+      if (acgiGetTransientManager() != nullptr) {
+        acgiGetTransientManager()->eraseTransient(&g_transient, AcArray<int>());
+        acgiGetTransientManager()->eraseTransient(&g_entityEcho, AcArray<int>());
+      }
       acutPrintf(L"\n[plugin] unload");
       break;
     default:

@@ -33,3 +33,4 @@
 #include "rxdict.h"
 #include "rxdlinkr.h"
 #include "rxobject.h"
+#include "sorttab.h"
