@@ -1,10 +1,12 @@
 // The host's rendering functions: view transform, sampling, the display's
 // brightness, contrast and fade, drawing pictures and outlines, page geometry.
 #include "render/canvas.h"
+#include "render/clip_region.h"
 #include "render/display_adjust.h"
 #include "render/draw_picture.h"
 #include "render/picture.h"
 #include "render/plot_page.h"
+#include "render/vector_shapes.h"
 #include "render/view_transform.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +220,41 @@ TEST(PageGeometry, SizesThePageAndPlacesTheAreaByScale) {
   bad.fit = false;
   bad.drawingUnits = 0;
   EXPECT_FALSE(render::pageGeometry(bad));
+}
+
+// A line whose ends lie far beyond the canvas (a deep zoom) still draws the
+// part that crosses it; a line wholly outside draws nothing.
+TEST(DrawLine, DrawsTheCrossingPartOfALineFarBeyondTheCanvas) {
+  render::Canvas canvas(10, 10, Rgb{0, 0, 0});
+  render::ViewTransform t{1, 0, 10};  // drawing y up, row 0 at y = 10
+  render::drawLine(canvas, canvas.bounds(), t, {-1e12, 4.5}, {1e12, 4.5}, Rgb{255, 0, 0});
+  for (int x = 0; x < 10; ++x) EXPECT_EQ(canvas.at(x, 5), (Rgb{255, 0, 0})) << x;
+  render::drawLine(canvas, canvas.bounds(), t, {-1e12, 40}, {1e12, 40}, Rgb{0, 255, 0});
+  int green = 0;
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) green += canvas.at(x, y) == Rgb{0, 255, 0};
+  EXPECT_EQ(green, 0);
+}
+
+// A polygon fills the pixels whose centres lie inside it (even-odd), and a
+// drawing clipped to a polygon keeps the pixels outside it as they were.
+TEST(ClipRegion, FillsAndClipsByPixelCentres) {
+  render::Canvas canvas(8, 8, Rgb{0, 0, 0});
+  render::ViewTransform t{1, 0, 8};
+  // A triangle with its right angle at pixel row 7's bottom-left corner.
+  render::fillPolygon(canvas, canvas.bounds(), t, {{0, 0}, {8, 0}, {0, 8}}, Rgb{9, 9, 9});
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      // Centre (x + 0.5, 7.5 - y) in drawing units; inside when x + 0.5 + 7.5 - y < 8.
+      bool inside = x + 0.5 + (7.5 - y) < 8;
+      EXPECT_EQ(canvas.at(x, y) == (Rgb{9, 9, 9}), inside) << x << ", " << y;
+    }
+  render::Canvas clipped(8, 8, Rgb{0, 0, 0});
+  render::ClipRegion region{clipped.bounds(), {render::toPixels(t, {{2, 2}, {6, 2}, {6, 6}, {2, 6}})}};
+  render::drawClipped(clipped, region, [&](const render::PixelRect& rect) { clipped.fill(rect, Rgb{1, 2, 3}); });
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(clipped.at(x, y) == (Rgb{1, 2, 3}), x >= 2 && x < 6 && y >= 2 && y < 6) << x << ", " << y;
 }
 
 }  // namespace
