@@ -110,6 +110,11 @@ void endUndoGroup(AcDbDatabase* database) {
   if (log.depth == 0 || --log.depth > 0) return;
   if (log.open && !log.open->records.empty()) log.groups.push_back(std::move(*log.open));
   log.open.reset();
+  // The oldest groups go first once there are many: a long session (a
+  // timer's lock every few hundred milliseconds) must not grow without end.
+  constexpr std::size_t kMostGroups = 1000;
+  if (log.groups.size() > kMostGroups)
+    log.groups.erase(log.groups.begin(), log.groups.begin() + static_cast<long>(log.groups.size() - kMostGroups));
 }
 
 void recordBeforeWrite(AcDbObject* object) {

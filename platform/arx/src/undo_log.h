@@ -9,6 +9,7 @@
 // recorded objects back as they were, newest record first: fields read
 // back, created objects erased, erased ones un-erased, each with the
 // notifications the change brings (erased, modified). Undoing records nothing.
+// The last 1000 groups are kept.
 // Thread-safety: main thread only.
 #pragma once
 
