@@ -65,9 +65,8 @@ UndoLog* recordingLog(AcDbObject* object) {
   return &log;
 }
 
-bool alreadyRecorded(const UndoGroup& group, AcDbObjectId id) {
-  return std::any_of(group.records.begin(), group.records.end(), [&](const UndoRecord& r) { return r.id == id; });
-}
+// Notes `id` as recorded in the group; false when it was already.
+bool firstRecord(UndoGroup& group, AcDbObjectId id) { return group.recorded.insert(id).second; }
 
 void restore(const UndoRecord& record) {
   AcDbObject* object = ObjectAccess::object(record.id);
@@ -101,7 +100,7 @@ void beginUndoGroup(AcDbDatabase* database, const std::wstring& name) {
   if (database == nullptr) return;
   DatabaseState& state = ObjectAccess::state(database);
   if (state.undo.depth++ > 0) return;
-  state.undo.open = UndoGroup{{}, name, state.dbmod, state.saves};
+  state.undo.open = UndoGroup{{}, {}, name, state.dbmod, state.saves};
 }
 
 void endUndoGroup(AcDbDatabase* database) {
@@ -119,13 +118,13 @@ void endUndoGroup(AcDbDatabase* database) {
 
 void recordBeforeWrite(AcDbObject* object) {
   UndoLog* log = recordingLog(object);
-  if (log == nullptr || alreadyRecorded(*log->open, object->objectId())) return;
+  if (log == nullptr || !firstRecord(*log->open, object->objectId())) return;
   log->open->records.push_back({object->objectId(), false, object->isErased(), fieldsOf(object)});
 }
 
 void recordCreated(AcDbObject* object) {
   UndoLog* log = recordingLog(object);
-  if (log == nullptr || alreadyRecorded(*log->open, object->objectId())) return;
+  if (log == nullptr || !firstRecord(*log->open, object->objectId())) return;
   log->open->records.push_back({object->objectId(), true, false, {}});
 }
 

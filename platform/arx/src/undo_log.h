@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <variant>
 #include <vector>
@@ -38,6 +39,7 @@ struct UndoRecord {
 // Thread-safety: a plain value.
 struct UndoGroup {
   std::vector<UndoRecord> records;  // in the order recorded
+  std::set<AcDbObjectId> recorded;  // the objects of `records`
   std::wstring name;                // the command, or "lock"
   int dbmodBefore = 0;              // DBMOD when the group opened
   unsigned savesBefore = 0;         // saves of the drawing when the group opened
