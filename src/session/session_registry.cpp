@@ -2,6 +2,7 @@
 
 #include "image/decoder_call.h"
 #include "image/mrsid_image.h"
+#include "image/open_failure.h"
 #include "plot/plot_detection.h"
 #include "plot/plot_state.h"
 #include "plugin/host_scope.h"
@@ -252,7 +253,31 @@ void SessionRegistry::reportDecoderFaults() {
 
 void SessionRegistry::pollAll() {
   if (isRefreshSuspended()) return;
-  forEachSession([](DeepZoomSession& s) { s.renderer->poll(); });
+  forEachSession([](DeepZoomSession& s) {
+    s.renderer->poll();
+    if (s.renderer->hasGivenUpRegion() && !s.unreadableReported) reportUnreadableFile(s);
+  });
+}
+
+void SessionRegistry::reportUnreadableFile(DeepZoomSession& session) {
+  // A fresh open tells a file that changed under the session from a read
+  // that failed for another reason (memory, a passing fault), of which
+  // nothing is said.
+  LizardTech::LT_STATUS status = 0;
+  try {
+    MrSIDImage probe;
+    probe.open(session.sourcePath);
+    return;
+  } catch (const SidOpenFailure& failure) {
+    status = failure.status();
+  } catch (...) {
+    return;
+  }
+  session.unreadableReported = true;
+  acutPrintf(L"\nVeltrane: deep zoom gave up on %ls: the file %ls (decoder status %u); the drawing shows its own "
+             L"lower-resolution image of it.",
+             session.sourcePath.c_str(), describeOpenFailureOf(session.sourcePath, status).c_str(),
+             static_cast<unsigned>(status));
 }
 
 void SessionRegistry::refreshAdjustmentsAll() {
