@@ -81,6 +81,13 @@ class SessionRegistry {
     for (auto& [key, session] : m_sessions)
       if (session.renderer) visit(session);
   }
+  // Calls `visit(session)` for every session whose deep zoom is off (no
+  // renderer: the decoder faulted on its file), in key order.
+  template <typename Visit>
+  void forEachSessionOff(Visit&& visit) {
+    for (auto& [key, session] : m_sessions)
+      if (!session.renderer) visit(session);
+  }
   // Shows the host images that deep zoom hides in `database` while keeping
   // the wish to hide them (a save or a plot must not store them hidden).
   void showHostImagesOf(AcDbDatabase* database);
