@@ -10,6 +10,7 @@
 #include "session/view_geometry.h"
 #include "tiles/decode_pool.h"
 #include "tiles/deep_zoom_renderer.h"
+#include "tiles/picture_budget.h"
 
 #include "acdb.h"
 #include "acdocman.h"
@@ -144,6 +145,13 @@ void SessionRegistry::refreshAll() {
   ViewRect rect{};
   double pixelsPerUnit = 0;
   if (!queryCurrentView(rect, pixelsPerUnit)) return;
+  // Every image on a large screen keeps its detail: the pictures' bound
+  // follows the screen's size.
+  {
+    ResultBuffer screen;
+    double width = 0, height = 0;
+    if (screen.read(L"SCREENSIZE") && screen.asPoint(width, height)) PictureBudget::shared().fitScreen(width, height);
+  }
 
   // The view belongs to the current drawing: other drawings' images are not on screen.
   AcDbDatabase* const current = currentDatabase();

@@ -23,6 +23,7 @@
 #include "session/viewport_reactor.h"
 #include "sid_fixture.h"
 #include "tiles/deep_zoom_renderer.h"
+#include "tiles/picture_budget.h"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,21 @@ TEST_F(RefreshTimer, AStormOfViewsEditsAndFailingDecodesEndsAtRestAndSharp) {
   registry().clearAll();
   EXPECT_EQ(lti_test::liveReaders(), 0);
   EXPECT_TRUE(arx_host::transients().empty());
+}
+
+// The pictures' bound follows the screen: a screen whose detail would pass
+// it lets it grow, a small one gives it back.
+TEST_F(RefreshTimer, TheBoundOfThePicturesFollowsTheScreensSize) {
+  PictureBudget& budget = PictureBudget::shared();
+  // Zoomed out beyond the host's copy: nothing is composed on the huge screen.
+  arx_host::setScreenSize({8000, 6000});
+  look(256, 128, 60000);
+  runFor(200);
+  EXPECT_EQ(budget.bound(), PictureBudget::kScreensHeld * 8000 * 6000 * 4);
+  arx_host::setScreenSize({800, 400});
+  look(256, 128, 6000);
+  runFor(200);
+  EXPECT_EQ(budget.bound(), PictureBudget::kDefaultBound);
 }
 
 // A file cut short while the user looks at it: the first region deep zoom
