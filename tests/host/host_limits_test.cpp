@@ -102,7 +102,7 @@ TEST_F(HostLimits, EveryCommandTakingAPathTakesItQuoted) {
           "NEW",
           "SAVE \"" + drawing + "\"",
           "SCREENSHOT \"" + screen + "\"",
-          "PLOT \"" + page + "\" EXTENTS FIT",
+          "PLOT \"" + page + "\" WINDOW 0,0 10,10 FIT",
           "CLOSE",
           "OPEN \"" + drawing + "\"",
           "SAVE \"" + drawing,                // never closed
