@@ -142,9 +142,8 @@ void SessionRegistry::refreshAll() {
   }
   for (const AcDbObjectId id : stale) removeSession(id);
 
-  ViewRect rect{};
-  double pixelsPerUnit = 0;
-  if (!queryCurrentView(rect, pixelsPerUnit)) return;
+  std::vector<ScreenView> screenViews;
+  if (!queryScreenViews(screenViews)) return;
   // Every image on a large screen keeps its detail: the pictures' bound
   // follows the screen's size.
   {
@@ -155,6 +154,7 @@ void SessionRegistry::refreshAll() {
 
   // The view belongs to the current drawing: other drawings' images are not on screen.
   AcDbDatabase* const current = currentDatabase();
+  std::vector<ImageView> views;
   for (auto& [key, session] : m_sessions) {
     if (!session.renderer) continue;
     if (session.entityId.database() != current) {
@@ -164,16 +164,22 @@ void SessionRegistry::refreshAll() {
     const double a = session.u.length();
     const double b = session.v.length();
     if (!(a > 0) || !(b > 0)) continue;
-    const PlaneRect visible =
-        projectOntoImagePlane(rect.minX, rect.minY, rect.maxX, rect.maxY, session.origin, session.u, session.v);
     const MrSIDImage& image = *session.image;
-    PixelRect pixels{};
-    if (!computeVisiblePixelRect(visible, 0, 0, a, b, image.m_width, image.m_height, pixels)) {
+    // What each viewport that shows the image sees of it, at its own scale.
+    views.clear();
+    for (const ScreenView& screen : screenViews) {
+      const ViewRect& rect = screen.window;
+      const PlaneRect visible =
+          projectOntoImagePlane(rect.minX, rect.minY, rect.maxX, rect.maxY, session.origin, session.u, session.v);
+      PixelRect pixels{};
+      if (!computeVisiblePixelRect(visible, 0, 0, a, b, image.m_width, image.m_height, pixels)) continue;
+      views.push_back({screen.viewport, pixels, screen.pixelsPerUnit / (image.m_width / a), visible, screen.clipped});
+    }
+    if (views.empty()) {
       session.renderer->hide();
       continue;
     }
-    const double screenScale = pixelsPerUnit / (image.m_width / a);
-    session.renderer->updateView(pixels, screenScale, session.origin, session.u, session.v, visible);
+    session.renderer->updateViews(session.origin, session.u, session.v, views);
   }
 }
 
