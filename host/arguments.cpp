@@ -70,4 +70,12 @@ std::optional<QuotedPath> quotedPath(const std::wstring& text) {
   return QuotedPath{text.substr(1, close - 1), splitWords(rest)};
 }
 
+std::wstring pathAfterWords(const std::wstring& line, std::size_t skipWords) {
+  std::wstring rest = restAfterWords(line, skipWords);
+  if (rest.empty() || rest[0] != L'"') return rest;
+  const std::optional<QuotedPath> quoted = quotedPath(rest);
+  if (!quoted || !quoted->after.empty()) return {};
+  return quoted->path;
+}
+
 }  // namespace host

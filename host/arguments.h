@@ -34,4 +34,11 @@ struct QuotedPath {
 };
 std::optional<QuotedPath> quotedPath(const std::wstring& text);
 
+// The path a command takes as the rest of the line after `skipWords` words:
+// in double quotes, the text between them exactly (an unclosed quote, or
+// words after the closing one, give an empty path, which the command
+// refuses); otherwise the rest as it stands, inner blanks kept. Every
+// command that takes a path reads it through this one.
+std::wstring pathAfterWords(const std::wstring& line, std::size_t skipWords);
+
 }  // namespace host

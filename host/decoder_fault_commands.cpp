@@ -57,7 +57,7 @@ void decoderFault(const Invocation& invocation) {
     return Shell::say(L"DECODERFAULT: expected OPEN or DECODE, a count, AV or an exception code, and a file.");
   const FaultNext hook = loadedDecoderHook();
   if (hook == nullptr) return Shell::say(L"DECODERFAULT: no application has loaded the decoder.");
-  const std::wstring file = restAfterWords(invocation.line, 4);
+  const std::wstring file = pathAfterWords(invocation.line, 4);
   if (hook(site == L"OPEN", file.c_str(), static_cast<int>(count), kind == L"AV", static_cast<std::uint32_t>(code)) == 0)
     return Shell::say(L"DECODERFAULT: no such file: " + file);
 }

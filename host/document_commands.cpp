@@ -37,7 +37,7 @@ void newDrawing(const Invocation& invocation) {
 
 void openDrawing(const Invocation& invocation) {
   BuiltinCommand command(L"OPEN", false);
-  std::wstring path = restAfterWords(invocation.line, 1);
+  std::wstring path = pathAfterWords(invocation.line, 1);
   if (path.empty()) return command.cancel(L"OPEN needs a file name.");
   if (!mayOpenAnother(command)) return;
   std::wstring error;
@@ -50,7 +50,7 @@ void openDrawing(const Invocation& invocation) {
 
 void saveDrawing(const Invocation& invocation) {
   BuiltinCommand command(L"SAVE", false);
-  std::wstring path = restAfterWords(invocation.line, 1);
+  std::wstring path = pathAfterWords(invocation.line, 1);
   if (path.empty()) return command.cancel(L"SAVE needs a file name.");
   AcApDocument* document = Shell::requireDocument(L"SAVE");
   if (document == nullptr) return command.fail(L"Nothing saved.");
@@ -122,11 +122,11 @@ void arx(const Invocation& invocation) {
   for (wchar_t& c : option) c = static_cast<wchar_t>(towupper(static_cast<wint_t>(c)));
   std::wstring message;
   if (option == L"LOAD") {
-    std::wstring path = restAfterWords(invocation.line, 2);
+    std::wstring path = pathAfterWords(invocation.line, 2);
     if (path.empty()) return command.cancel(L"ARX LOAD needs a library path.");
     if (!arx_host::loadApplication(path, message)) return command.fail(message);
   } else if (option == L"UNLOAD") {
-    if (!arx_host::unloadApplication(restAfterWords(invocation.line, 2), message)) return command.fail(message);
+    if (!arx_host::unloadApplication(pathAfterWords(invocation.line, 2), message)) return command.fail(message);
   } else {
     return command.cancel(L"ARX: expected LOAD path or UNLOAD [name].");
   }
@@ -136,7 +136,7 @@ void arx(const Invocation& invocation) {
 
 // A host directive: the answer of the next open-file dialog.
 void dialog(const Invocation& invocation) {
-  std::wstring answer = restAfterWords(invocation.line, 1);
+  std::wstring answer = pathAfterWords(invocation.line, 1);
   if (answer.empty()) return Shell::say(L"DIALOG: expected a path or CANCEL.");
   std::wstring upper = answer;
   for (wchar_t& c : upper) c = static_cast<wchar_t>(towupper(static_cast<wint_t>(c)));

@@ -24,7 +24,7 @@ namespace {
 void screenshot(const Invocation& invocation) {
   AcDbDatabase* database = Shell::currentDatabase();
   if (database == nullptr) return Shell::say(L"SCREENSHOT: no drawing is open.");
-  std::wstring path = restAfterWords(invocation.line, 1);
+  std::wstring path = pathAfterWords(invocation.line, 1);
   if (path.empty()) return Shell::say(L"SCREENSHOT: expected a file name.");
   arx_host::ScreenSize size = arx_host::screenSize();
   render::Canvas canvas = renderScreen(database, size.width, size.height);
@@ -187,6 +187,11 @@ void plot(const Invocation& invocation) {
   BuiltinCommand command(name, false);
   std::wstring error;
   std::vector<std::wstring> arguments(invocation.words.begin() + 1, invocation.words.end());
+  // A quoted file name keeps its blanks; the options follow its closing quote.
+  if (const std::optional<QuotedPath> quoted = quotedPath(restAfterWords(invocation.line, 1))) {
+    arguments = quoted->after;
+    arguments.insert(arguments.begin(), quoted->path);
+  }
   std::optional<PlotOptions> options = parsePlotOptions(arguments, error);
   if (!options) return command.cancel(name + L": " + error + L".");
   const bool publish = name == L"PUBLISH" || name == L"-PUBLISH";

@@ -4,6 +4,7 @@
 #include "image/decoder_call.h"
 #include "image/file_path.h"
 #include "image/neutral_placement.h"
+#include "image/open_failure.h"
 
 #include "lt_fileSpec.h"
 #include "lti_geoCoord.h"
@@ -55,7 +56,7 @@ bool MrSIDImage::open(const std::wstring& path) {
     if (!callDecoder(*this, [&] { status = m_reader->initialize(spec); })) throw faulted();
     if (status != LT_STS_Success) {
       m_reader.reset();
-      throw std::runtime_error("Failed to open MrSID file: status=" + std::to_string(status));
+      throw SidOpenFailure("Failed to open MrSID file: status=" + std::to_string(status), status);
     }
   }
 

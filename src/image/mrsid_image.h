@@ -44,7 +44,9 @@ class MrSIDImage {
   MrSIDImage& operator=(const MrSIDImage&) = delete;
 
   // Opens `path`, closing any file opened before. Returns true; every failure
-  // is thrown as std::runtime_error with a message, leaving the image closed.
+  // is thrown as std::runtime_error with a message, leaving the image closed;
+  // a file the decoder refuses is thrown as SidOpenFailure (open_failure.h),
+  // which carries the decoder's status.
   bool open(const std::wstring& path);
   // Releases the reader (abandons it after a fault) and clears the
   // metadata; harmless when closed.

@@ -13,6 +13,7 @@
 #include "AcApDocLockmode.h"
 #include "acdb.h"
 #include "acdocman.h"
+#include "acutads.h"
 #include "adesk.h"
 #include "dbents.h"
 #include "dblayout.h"
@@ -169,6 +170,17 @@ void renderSessionsForPlot(AcApDocument& document, const std::vector<PlotRegion>
                                                          session.v));
     }
     if (coversPage && planned > 0 && made == planned) hideFadedSourceImage(session.entityId);
+  });
+  // Images whose deep zoom the decoder's fault turned off: their reader is
+  // never entered again, so the page shows the host's copy of them, and says so.
+  SessionRegistry::instance().forEachSessionOff([&](DeepZoomSession& session) {
+    if (!session.image || session.entityId.database() != database) return;
+    const PlotImagePlacement placement{session.origin, session.u, session.v, session.image->m_width,
+                                       session.image->m_height};
+    if (planPlotRequests(placement, regions, false, {}).empty()) return;  // not on this page
+    acutPrintf(L"\nVeltrane: the plot tiles of %ls were not made (the decoder failed on it earlier); the page shows "
+               L"the drawing's own lower-resolution image there.",
+               session.sourcePath.c_str());
   });
   if (hasTemporaryPlotImages()) keepImageFramesOffPage(database);
 }

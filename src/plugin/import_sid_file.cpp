@@ -1,6 +1,7 @@
 #include "plugin/import_sid_file.h"
 
 #include "image/mrsid_image.h"
+#include "image/open_failure.h"
 #include "image/structured_guard.h"
 #include "plugin/host_scope.h"
 #include "plugin/image_definition_name.h"
@@ -257,6 +258,12 @@ int importSidFile(const std::wstring& path, const AcGePoint3d& insertionPoint, d
     return importSteps(path, insertionPoint, scaleX, scaleY, rotationDeg, useGeoreference);
   } catch (const StructuredFailure&) {
     throw;  // a fault or an unbindable decoder: the command's guard reports it
+  } catch (const SidOpenFailure& failure) {
+    // The general lines follow, as for every failed import.
+    acutPrintf(L"\nMrSID Import: cannot open %ls: the file %ls (decoder status %u).", path.c_str(),
+               describeOpenFailureOf(path, failure.status()).c_str(), static_cast<unsigned>(failure.status()));
+    acutPrintf(L"\nMrSID Import: Error occurred.");
+    return kFailed;
   } catch (...) {
     acutPrintf(L"\nMrSID Import: Error occurred.");
     return kFailed;

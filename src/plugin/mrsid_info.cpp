@@ -2,6 +2,7 @@
 // bands and sample type, magnification levels, georeference, the whole WKT
 // and the dynamic range. Reads the file only; the drawing is left alone.
 #include "image/mrsid_image.h"
+#include "image/open_failure.h"
 #include "image/structured_guard.h"
 #include "plugin/commands.h"
 #include "plugin/module_folder.h"
@@ -36,6 +37,10 @@ void describe(const std::wstring& path) {
   MrSIDImage image;
   try {
     image.open(path);
+  } catch (const SidOpenFailure& failure) {
+    acutPrintf(L"\nMrSID Info: cannot open %ls: the file %ls (decoder status %u).", path.c_str(),
+               describeOpenFailureOf(path, failure.status()).c_str(), static_cast<unsigned>(failure.status()));
+    return;
   } catch (const std::exception& error) {
     acutPrintf(L"\nMrSID Info: cannot open %ls: %hs", path.c_str(), error.what());
     return;

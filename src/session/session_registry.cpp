@@ -2,6 +2,7 @@
 
 #include "image/decoder_call.h"
 #include "image/mrsid_image.h"
+#include "image/open_failure.h"
 #include "plot/plot_detection.h"
 #include "plot/plot_state.h"
 #include "plugin/host_scope.h"
@@ -9,6 +10,7 @@
 #include "session/view_geometry.h"
 #include "tiles/decode_pool.h"
 #include "tiles/deep_zoom_renderer.h"
+#include "tiles/picture_budget.h"
 
 #include "acdb.h"
 #include "acdocman.h"
@@ -140,12 +142,19 @@ void SessionRegistry::refreshAll() {
   }
   for (const AcDbObjectId id : stale) removeSession(id);
 
-  ViewRect rect{};
-  double pixelsPerUnit = 0;
-  if (!queryCurrentView(rect, pixelsPerUnit)) return;
+  std::vector<ScreenView> screenViews;
+  if (!queryScreenViews(screenViews)) return;
+  // Every image on a large screen keeps its detail: the pictures' bound
+  // follows the screen's size.
+  {
+    ResultBuffer screen;
+    double width = 0, height = 0;
+    if (screen.read(L"SCREENSIZE") && screen.asPoint(width, height)) PictureBudget::shared().fitScreen(width, height);
+  }
 
   // The view belongs to the current drawing: other drawings' images are not on screen.
   AcDbDatabase* const current = currentDatabase();
+  std::vector<ImageView> views;
   for (auto& [key, session] : m_sessions) {
     if (!session.renderer) continue;
     if (session.entityId.database() != current) {
@@ -155,16 +164,22 @@ void SessionRegistry::refreshAll() {
     const double a = session.u.length();
     const double b = session.v.length();
     if (!(a > 0) || !(b > 0)) continue;
-    const PlaneRect visible =
-        projectOntoImagePlane(rect.minX, rect.minY, rect.maxX, rect.maxY, session.origin, session.u, session.v);
     const MrSIDImage& image = *session.image;
-    PixelRect pixels{};
-    if (!computeVisiblePixelRect(visible, 0, 0, a, b, image.m_width, image.m_height, pixels)) {
+    // What each viewport that shows the image sees of it, at its own scale.
+    views.clear();
+    for (const ScreenView& screen : screenViews) {
+      const ViewRect& rect = screen.window;
+      const PlaneRect visible =
+          projectOntoImagePlane(rect.minX, rect.minY, rect.maxX, rect.maxY, session.origin, session.u, session.v);
+      PixelRect pixels{};
+      if (!computeVisiblePixelRect(visible, 0, 0, a, b, image.m_width, image.m_height, pixels)) continue;
+      views.push_back({screen.viewport, pixels, screen.pixelsPerUnit / (image.m_width / a), visible, screen.clipped});
+    }
+    if (views.empty()) {
       session.renderer->hide();
       continue;
     }
-    const double screenScale = pixelsPerUnit / (image.m_width / a);
-    session.renderer->updateView(pixels, screenScale, session.origin, session.u, session.v, visible);
+    session.renderer->updateViews(session.origin, session.u, session.v, views);
   }
 }
 
@@ -252,7 +267,31 @@ void SessionRegistry::reportDecoderFaults() {
 
 void SessionRegistry::pollAll() {
   if (isRefreshSuspended()) return;
-  forEachSession([](DeepZoomSession& s) { s.renderer->poll(); });
+  forEachSession([](DeepZoomSession& s) {
+    s.renderer->poll();
+    if (s.renderer->hasGivenUpRegion() && !s.unreadableReported) reportUnreadableFile(s);
+  });
+}
+
+void SessionRegistry::reportUnreadableFile(DeepZoomSession& session) {
+  // A fresh open tells a file that changed under the session from a read
+  // that failed for another reason (memory, a passing fault), of which
+  // nothing is said.
+  LizardTech::LT_STATUS status = 0;
+  try {
+    MrSIDImage probe;
+    probe.open(session.sourcePath);
+    return;
+  } catch (const SidOpenFailure& failure) {
+    status = failure.status();
+  } catch (...) {
+    return;
+  }
+  session.unreadableReported = true;
+  acutPrintf(L"\nVeltrane: deep zoom gave up on %ls: the file %ls (decoder status %u); the drawing shows its own "
+             L"lower-resolution image of it.",
+             session.sourcePath.c_str(), describeOpenFailureOf(session.sourcePath, status).c_str(),
+             static_cast<unsigned>(status));
 }
 
 void SessionRegistry::refreshAdjustmentsAll() {

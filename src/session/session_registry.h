@@ -36,6 +36,7 @@ struct DeepZoomSession {
                                                 // good once the decoder faulted on the file (deep zoom off)
   std::wstring sourcePath;                      // the .sid file, as registered
   bool reactorAttached = false;                 // the adjust reactor is on the entity
+  bool unreadableReported = false;              // deep zoom gave the file up as unreadable, and said so
   AcGePoint3d origin;                           // the image's lower-left corner in drawing units
   AcGeVector3d u;                               // width vector: origin to the lower-right corner
   AcGeVector3d v;                               // height vector: origin to the upper-left corner
@@ -80,6 +81,13 @@ class SessionRegistry {
     for (auto& [key, session] : m_sessions)
       if (session.renderer) visit(session);
   }
+  // Calls `visit(session)` for every session whose deep zoom is off (no
+  // renderer: the decoder faulted on its file), in key order.
+  template <typename Visit>
+  void forEachSessionOff(Visit&& visit) {
+    for (auto& [key, session] : m_sessions)
+      if (!session.renderer) visit(session);
+  }
   // Shows the host images that deep zoom hides in `database` while keeping
   // the wish to hide them (a save or a plot must not store them hidden).
   void showHostImagesOf(AcDbDatabase* database);
@@ -92,6 +100,9 @@ class SessionRegistry {
   // whose reader faulted; their host images show again. Waits while a plot runs.
   void reportDecoderFaults();
 
+  // Shows the tiles that arrived; then names, once a session, a file whose
+  // region deep zoom gave up on because the file can no longer be opened
+  // (truncated, replaced or deleted since).
   void pollAll();
   void refreshAdjustmentsAll();
   void retryFailedAll();
@@ -102,6 +113,9 @@ class SessionRegistry {
  private:
   // Takes the entity's current placement; false when it cannot be opened.
   static bool followEntity(DeepZoomSession& session);
+  // After the session's region was given up: prints one line naming the
+  // file when it cannot be opened any more.
+  static void reportUnreadableFile(DeepZoomSession& session);
 
   std::map<Key, DeepZoomSession> m_sessions;  // every session, in key order
 };

@@ -78,21 +78,44 @@ bool lookThroughFloatingViewports(const std::vector<FloatingViewport>& viewports
   return true;
 }
 
+bool floatingViewportInterior(const FloatingViewport& viewport, const ViewRect& screen, double screenPixelsPerUnit,
+                              ScreenView& out) {
+  if (!(screenPixelsPerUnit > 0) || !std::isfinite(screenPixelsPerUnit)) return false;
+  ViewportWindow seen;
+  if (!floatingViewportWindow(viewport, screen, screenPixelsPerUnit, seen)) return false;
+  if (std::fabs(viewport.twistAngle) > kTwistTolerance) {
+    out = {viewport.number, seen.window, seen.pixelsPerUnit, false};
+    return true;
+  }
+  // A hair more than the border's pixel, so that no pixel of the border has
+  // its centre inside.
+  const double inset = (1.0 + 1e-6) / screenPixelsPerUnit;
+  FloatingViewport inside = viewport;
+  inside.width -= 2 * inset;
+  inside.height -= 2 * inset;
+  inside.viewHeight = viewport.viewHeight * inside.height / viewport.height;  // the same model units per paper unit
+  ViewportWindow interior;
+  if (!(inside.width > 0) || !(inside.height > 0) ||
+      !floatingViewportWindow(inside, screen, screenPixelsPerUnit, interior))
+    return false;
+  out = {viewport.number, interior.window, interior.pixelsPerUnit, true};
+  return true;
+}
+
 bool paperSpaceViewportActive() {
   int tilemode = -1, cvport = -1;
   return readIntegerVariable(L"TILEMODE", tilemode) && tilemode == 0 && readIntegerVariable(L"CVPORT", cvport) &&
          cvport == 1;
 }
 
-std::vector<FloatingViewport> readFloatingViewports() {
-  std::vector<FloatingViewport> found;
-  AcDbHostApplicationServices* services = acdbHostApplicationServices();
-  AcDbDatabase* database = services != nullptr ? services->workingDatabase() : nullptr;
-  if (database == nullptr) return found;
-  OpenedObject<AcDbBlockTableRecord> space(database->currentSpaceId(), AcDb::kForRead);
-  if (!space) return found;
+namespace {
+
+// Appends the viewports numbered above 1 of the block `blockId`, in its entity order.
+void appendFloatingViewports(AcDbObjectId blockId, std::vector<FloatingViewport>& found) {
+  OpenedObject<AcDbBlockTableRecord> space(blockId, AcDb::kForRead);
+  if (!space) return;
   AcDbBlockTableRecordIterator* made = nullptr;
-  if (space->newIterator(made, true, true) != Acad::eOk || made == nullptr) return found;
+  if (space->newIterator(made, true, true) != Acad::eOk || made == nullptr) return;
   std::unique_ptr<AcDbBlockTableRecordIterator> iterator(made);
   for (; !iterator->done(); iterator->step(true, true)) {
     AcDbEntity* opened = nullptr;
@@ -104,6 +127,38 @@ std::vector<FloatingViewport> readFloatingViewports() {
     const AcGePoint2d view = viewport->viewCenter();
     found.push_back({viewport->number(), center.x, center.y, viewport->width(), viewport->height(),
                      viewport->viewHeight(), view.x + target.x, view.y + target.y, viewport->twistAngle()});
+  }
+}
+
+AcDbDatabase* workingDatabase() {
+  AcDbHostApplicationServices* services = acdbHostApplicationServices();
+  return services != nullptr ? services->workingDatabase() : nullptr;
+}
+
+}  // namespace
+
+std::vector<FloatingViewport> readFloatingViewports() {
+  std::vector<FloatingViewport> found;
+  if (AcDbDatabase* database = workingDatabase()) appendFloatingViewports(database->currentSpaceId(), found);
+  return found;
+}
+
+std::vector<FloatingViewport> readActiveLayoutViewports() {
+  std::vector<FloatingViewport> found;
+  AcDbDatabase* database = workingDatabase();
+  if (database == nullptr) return found;
+  const AcDbObjectId modelSpace = database->currentSpaceId();
+  AcDbBlockTable* opened = nullptr;
+  if (database->getSymbolTable(opened, AcDb::kForRead) != Acad::eOk || opened == nullptr) return found;
+  OpenedObject<AcDbBlockTable> table(opened);
+  AcDbBlockTableIterator* made = nullptr;
+  if (table->newIterator(made, true, true) != Acad::eOk || made == nullptr) return found;
+  std::unique_ptr<AcDbBlockTableIterator> iterator(made);
+  // Only the shown layout's viewports carry numbers above 1.
+  for (; !iterator->done(); iterator->step(true, true)) {
+    AcDbObjectId blockId;
+    if (iterator->getRecordId(blockId) != Acad::eOk || blockId == modelSpace) continue;
+    appendFloatingViewports(blockId, found);
   }
   return found;
 }
@@ -121,6 +176,48 @@ bool queryCurrentView(ViewRect& rect, double& pixelsPerUnit) {
   if (paperSpaceViewportActive()) lookThroughFloatingViewports(readFloatingViewports(), screenRect, screenScale);
   rect = screenRect;
   pixelsPerUnit = screenScale;
+  return true;
+}
+
+bool queryScreenViews(std::vector<ScreenView>& views) {
+  ResultBuffer center, size, screen;
+  double cx = 0, cy = 0, h = 0, w = 0, hPixels = 0;
+  if (!center.read(L"VIEWCTR") || !center.asPoint(cx, cy)) return false;
+  if (!size.read(L"VIEWSIZE") || !size.asReal(h)) return false;
+  if (!screen.read(L"SCREENSIZE") || !screen.asPoint(w, hPixels)) return false;
+  ViewRect screenRect;
+  double screenScale = 0;
+  if (!screenViewRect(cx, cy, h, w, hPixels, screenRect, screenScale)) return false;
+  int tileMode = 1;
+  if (!readIntegerVariable(L"TILEMODE", tileMode) || tileMode != 0) {
+    views = {ScreenView{0, screenRect, screenScale, false}};
+    return true;
+  }
+  int active = 1;
+  const bool insideViewport = readIntegerVariable(L"CVPORT", active) && active != 1;
+  const std::vector<FloatingViewport> viewports =
+      insideViewport ? readActiveLayoutViewports() : readFloatingViewports();
+  ViewRect paper = screenRect;
+  double paperScale = screenScale;
+  if (insideViewport) {
+    // Inside a floating viewport the screen variables describe that viewport
+    // alone: its pixel height gives the paper's scale, and the sheet is
+    // taken as wholly on screen.
+    const auto found = std::find_if(viewports.begin(), viewports.end(),
+                                    [active](const FloatingViewport& viewport) { return viewport.number == active; });
+    if (found == viewports.end() || !(found->height > 0)) {
+      views = {ScreenView{0, screenRect, screenScale, false}};
+      return true;
+    }
+    paperScale = hPixels / found->height;
+    paper = {-INFINITY, -INFINITY, INFINITY, INFINITY};
+  }
+  std::vector<ScreenView> found;
+  for (const FloatingViewport& viewport : viewports) {
+    ScreenView view;
+    if (floatingViewportInterior(viewport, paper, paperScale, view)) found.push_back(view);
+  }
+  views = std::move(found);
   return true;
 }
 

@@ -65,6 +65,15 @@ struct ViewportWindow {
   double overlapArea = 0;     // paper area the viewport shares with the screen
 };
 
+// One view of model space on screen: the model tab's, or a floating
+// viewport's in a layout.
+struct ScreenView {
+  int viewport = 0;           // the floating viewport's number; 0 in the model tab
+  ViewRect window;            // model-space rectangle it shows
+  double pixelsPerUnit = 0;   // screen pixels per model unit
+  bool clipped = false;       // `window` is the viewport's interior: what is drawn must stay inside it
+};
+
 // The screen rectangle of a view centred on (centerX, centerY), viewHeight
 // drawing units high, on a screenWidth x screenHeight pixel viewport.
 // False, with both outputs unchanged, unless all three sizes are positive
@@ -85,6 +94,16 @@ bool floatingViewportWindow(const FloatingViewport& viewport, const ViewRect& sc
 bool lookThroughFloatingViewports(const std::vector<FloatingViewport>& viewports, ViewRect& rect,
                                   double& pixelsPerUnit);
 
+// What a floating viewport shows of model space inside its border, seen
+// through the paper-space rectangle `screen` at `screenPixelsPerUnit`: its
+// paper rectangle shrunk by the one screen pixel its border takes on each
+// side, cut to the screen and mapped into model space, `clipped`. A twisted
+// viewport gives the square that holds it whole, not clipped. False when the
+// viewport does not qualify (as floatingViewportWindow) or nothing of its
+// interior is on screen.
+bool floatingViewportInterior(const FloatingViewport& viewport, const ViewRect& screen, double screenPixelsPerUnit,
+                              ScreenView& out);
+
 // True in a layout whose paper-space viewport is the active one: "TILEMODE"
 // reads 0 and "CVPORT" reads 1. Failed reads give false.
 bool paperSpaceViewportActive();
@@ -94,11 +113,24 @@ bool paperSpaceViewportActive();
 // no working database, or a space that cannot be opened, gives none.
 std::vector<FloatingViewport> readFloatingViewports();
 
+// The floating viewports of the layout on screen while one of them is active
+// (the current space is then model space): the viewports numbered above 1 in
+// every block but model space, which only the shown layout's carry.
+std::vector<FloatingViewport> readActiveLayoutViewports();
+
 // The visible drawing rectangle and screen pixels per drawing unit. In a
 // layout with paper space active, the model window of the floating viewport
 // that overlaps the screen most. False, with both outputs unchanged, when
 // "VIEWCTR", "VIEWSIZE" or "SCREENSIZE" cannot be read or are not positive.
 bool queryCurrentView(ViewRect& rect, double& pixelsPerUnit);
+
+// Every view of model space on the screen: in the model tab the screen's;
+// in a layout each floating viewport's interior that is on screen, whether
+// paper space or one of the viewports is active (the others are then taken
+// as wholly on screen). Empty in a layout where no floating viewport shows
+// anything; false, with `views` unchanged, when the view cannot be read (as
+// queryCurrentView).
+bool queryScreenViews(std::vector<ScreenView>& views);
 
 // The plane rectangle that covers the drawing rectangle minX..maxX x
 // minY..maxY on the plane of an image placed on the parallelogram origin,

@@ -4,6 +4,7 @@
 #include "plugin/host_scope.h"
 #include "tiles/compose_tile.h"
 #include "tiles/deep_zoom_levels.h"
+#include "tiles/picture_crop.h"
 #include "tiles/region_tile_decoder.h"
 
 #include "acadstrc.h"
@@ -15,7 +16,9 @@
 #include "imgent.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -35,7 +38,8 @@ constexpr std::int32_t kRegionBlockSide = 512;
 
 DeepZoomRenderer::DeepZoomRenderer(MrSIDImage& sourceImage, DecodePool& pool, AcDbObjectId entityId,
                                    TileDecodeFn decodeTile, PictureBudget& pictures)
-    : image(&sourceImage), rasterEntityId(entityId), drawable(std::make_unique<OrvelleTileDrawable>(pictures)) {
+    : image(&sourceImage), rasterEntityId(entityId), pictureBudget(&pictures) {
+  views.push_back(makeView(0, false));
   if (decodeTile) {
     loader = std::make_unique<TileLoader>(pool, std::move(decodeTile));
   } else {
@@ -46,11 +50,22 @@ DeepZoomRenderer::DeepZoomRenderer(MrSIDImage& sourceImage, DecodePool& pool, Ac
 
 DeepZoomRenderer::~DeepZoomRenderer() {
   loader.reset();
-  drawable->erase();
+  for (DetailView& view : views) {
+    view.drawable->erase();
+    view.drawnValid = false;
+  }
   hideHostImage = false;
-  drawnValid = false;
   applyHostImageVisibility();
-  drawable.reset();
+  views.clear();
+}
+
+DeepZoomRenderer::DetailView DeepZoomRenderer::makeView(int viewport, bool clipped) const {
+  DetailView view;
+  view.viewport = viewport;
+  view.clipped = clipped;
+  view.drawable = std::make_unique<OrvelleTileDrawable>(*pictureBudget);
+  view.drawable->keepToViewport(viewport);
+  return view;
 }
 
 bool DeepZoomRenderer::readEntityAdjustments(std::int32_t& b, std::int32_t& c, std::int32_t& f) const {
@@ -90,35 +105,112 @@ void DeepZoomRenderer::takeAdjustments(std::int32_t& b, std::int32_t& c, std::in
   }
 }
 
-bool DeepZoomRenderer::detailCoversEveryViewport() const {
+bool DeepZoomRenderer::detailCoversEveryViewport(const DetailView& view) const {
   // The detail covers only this view, but goes to every floating viewport of
   // a layout: those listed from paper space, or all of them from inside one
   // (an empty list there means every viewport that shows model space).
-  const int listed = drawable->viewportCount();
+  const int listed = view.drawable->viewportCount();
   if (listed != 0) return listed == 1;
   int tileMode = 1;
   return !readIntegerVariable(L"TILEMODE", tileMode) || tileMode != 0;
 }
 
+bool DeepZoomRenderer::everyViewCovered() const {
+  return std::all_of(views.begin(), views.end(),
+                     [](const DetailView& view) { return view.drawnValid && view.drawnCoversView; });
+}
+
+const DeepZoomRenderer::DetailView* DeepZoomRenderer::overviewHolder() const {
+  return views.size() == 1 && views.front().viewport == 0 && !views.front().clipped ? &views.front() : nullptr;
+}
+
 bool DeepZoomRenderer::overviewCovers() const {
   // The drawable leaves the overview out beneath a faded detail picture, and
   // an overview no sharper than the host's copy must never stand in for it.
-  return overviewDelivered && fade <= 0 && overviewKeySet && finerThanHostCopy(overviewKey.mag, hostScale);
+  return overviewHolder() != nullptr && overviewDelivered && fade <= 0 && overviewKeySet &&
+         finerThanHostCopy(overviewKey.mag, hostScale);
+}
+
+bool DeepZoomRenderer::hostVisibilityPending() const {
+  if (hideHostImage != hostImageHidden) return true;
+  if (!hostImageHidden) return false;
+  return std::any_of(views.begin(), views.end(), [](const DetailView& view) {
+    return view.drawable->wasDroppedByBudget() || view.drawable->wasOverviewDroppedByBudget();
+  });
+}
+
+bool DeepZoomRenderer::isAwaitingTile() const {
+  return std::any_of(views.begin(), views.end(), [](const DetailView& view) { return view.mainPending; });
+}
+
+bool DeepZoomRenderer::hasGivenUpRegion() const {
+  return std::any_of(views.begin(), views.end(), [](const DetailView& view) { return view.mainFailed; });
+}
+
+PixelRect DeepZoomRenderer::lastVisiblePixels() const {
+  if (lastViews.empty()) return {};
+  std::int64_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+  for (const ImageView& view : lastViews) {
+    x0 = std::min<std::int64_t>(x0, view.pixels.x);
+    y0 = std::min<std::int64_t>(y0, view.pixels.y);
+    x1 = std::max<std::int64_t>(x1, static_cast<std::int64_t>(view.pixels.x) + view.pixels.width);
+    y1 = std::max<std::int64_t>(y1, static_cast<std::int64_t>(view.pixels.y) + view.pixels.height);
+  }
+  return {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), static_cast<std::int32_t>(x1 - x0),
+          static_cast<std::int32_t>(y1 - y0)};
+}
+
+const OrvelleTileDrawable* DeepZoomRenderer::viewportDrawable(int number) const {
+  for (const DetailView& view : views)
+    if (view.viewport == number) return view.drawable.get();
+  return nullptr;
 }
 
 void DeepZoomRenderer::updateView(const PixelRect& visible, double scale, const AcGePoint3d& frameOrigin,
                                   const AcGeVector3d& frameU, const AcGeVector3d& frameV, const PlaneRect& plane) {
-  visiblePixels = visible;
-  screenScale = scale;
+  updateViews(frameOrigin, frameU, frameV, {ImageView{0, visible, scale, plane, false}});
+}
+
+void DeepZoomRenderer::updateViews(const AcGePoint3d& frameOrigin, const AcGeVector3d& frameU,
+                                   const AcGeVector3d& frameV, const std::vector<ImageView>& inputs) {
+  if (inputs.empty()) return hide();
+  // A copy first: refreshAdjustments hands in lastViews itself.
+  std::vector<ImageView> given = inputs;
   origin = frameOrigin;
   u = frameU;
   v = frameV;
-  visiblePlane = plane;
   viewSet = true;
   takeBudgetDrop();
   picturesDropped = false;
   overviewDropped = false;
   composing = false;
+
+  // The views now shown, each keeping what it showed when its viewport
+  // showed the image before; a viewport gone takes its pictures along.
+  {
+    std::vector<DetailView> kept;
+    kept.reserve(given.size());
+    for (const ImageView& input : given) {
+      auto found = std::find_if(views.begin(), views.end(), [&](const DetailView& view) {
+        return view.drawable && view.viewport == input.viewport && view.clipped == input.clipped;
+      });
+      if (found != views.end()) {
+        kept.push_back(std::move(*found));
+      } else {
+        kept.push_back(makeView(input.viewport, input.clipped));
+      }
+    }
+    for (DetailView& gone : views) {
+      if (!gone.drawable) continue;  // moved into kept
+      gone.drawable->erase();
+      gone.drawable->dropPictures();
+      gone.drawable->takeDroppedByBudget();
+    }
+    views = std::move(kept);
+  }
+  // The overview lives in the model tab's one view, and goes with it.
+  if (overviewHolder() == nullptr) overviewDelivered = false;
+  lastViews = std::move(given);
 
   std::int32_t b = brightness, c = contrast, f = fade;
   takeAdjustments(b, c, f);
@@ -131,28 +223,68 @@ void DeepZoomRenderer::updateView(const PixelRect& visible, double scale, const 
   fade = f;
 
   const std::int32_t W = image->m_width, H = image->m_height;
-  const double level = chooseLevel(scale);
-  const PixelRect region = snapToLevel(visible, level, W, H);
-  if (region.width <= 0 || region.height <= 0) return;
+  bool anyRegion = false;
+  for (const ImageView& input : lastViews) {
+    const PixelRect region = snapToLevel(input.pixels, chooseLevel(input.scale), W, H);
+    anyRegion = anyRegion || (region.width > 0 && region.height > 0);
+  }
+  if (!anyRegion) return;
 
   // A moved, rotated or scaled image: the pictures on screen stand where it
   // was, so they go, and the overview is placed anew.
   const bool placed = !imageU.isZeroLength() || !imageV.isZeroLength();
   if (placed && (origin != imageOrigin || u != imageU || v != imageV)) {
-    drawable->erase();
+    for (DetailView& view : views) {
+      view.drawable->erase();
+      view.drawnValid = false;
+    }
     hideHostImage = false;
-    drawnValid = false;
     overviewDelivered = false;
   }
   imageOrigin = origin;
   imageU = u;
   imageV = v;
 
+  determineHostScale();
+  if (!overviewKeySet && W > 0 && H > 0) {
+    overviewKey = {chooseOverviewMag(std::max(W, H)), 0, 0, W, H};
+    overviewKeySet = true;
+  }
+
+  ++generation;
+  loader->beginGeneration(generation);
+  for (std::size_t k = 0; k < views.size(); ++k) placeRegion(views[k], lastViews[k]);
+
+  // An overview no sharper than the host's copy would only blur it. It is
+  // decoded when no view waits for its region.
+  const bool overviewUseful =
+      overviewHolder() != nullptr && overviewKeySet && finerThanHostCopy(overviewKey.mag, hostScale);
+  if (composing && overviewUseful && !overviewDelivered && overviewFailures <= kMaxFailuresPerRound)
+    loader->requestInBackground(overviewKey);
+
+  poll();
+}
+
+void DeepZoomRenderer::placeRegion(DetailView& view, const ImageView& input) {
+  const std::int32_t W = image->m_width, H = image->m_height;
+  const double scale = input.scale;
+  const PlaneRect& plane = input.plane;
+  view.visiblePixels = input.pixels;
+  view.visiblePlane = plane;
+  const double level = chooseLevel(scale);
+  const PixelRect region = snapToLevel(input.pixels, level, W, H);
+  if (region.width <= 0 || region.height <= 0) {
+    // What this view shows stays, and so does its request, which the new
+    // generation dropped.
+    if (view.mainPending) loader->requestRegion(view.mainKey);
+    return;
+  }
+
   const double fx = static_cast<double>(region.x) / W;
   const double fb = 1.0 - (static_cast<double>(region.y) + region.height) / H;
-  regionOrigin = origin + u * fx + v * fb;
-  regionU = u * (static_cast<double>(region.width) / W);
-  regionV = v * (static_cast<double>(region.height) / H);
+  view.regionOrigin = origin + u * fx + v * fb;
+  view.regionU = u * (static_cast<double>(region.width) / W);
+  view.regionV = v * (static_cast<double>(region.height) / H);
 
   const double M = u.length(), N = v.length();
   // Screen pixels per drawing unit along each axis of the image plane.
@@ -161,8 +293,9 @@ void DeepZoomRenderer::updateView(const PixelRect& visible, double scale, const 
   const auto decodedSide = [level](std::int32_t side) {
     return static_cast<std::int32_t>(std::ceil(side * level));
   };
-  outputWidth = composedSide(scale, region.width, (plane.maxU - plane.minU) * pixelsPerUnitU, decodedSide(region.width));
-  outputHeight =
+  view.outputWidth =
+      composedSide(scale, region.width, (plane.maxU - plane.minU) * pixelsPerUnitU, decodedSide(region.width));
+  view.outputHeight =
       composedSide(scale, region.height, (plane.maxV - plane.minV) * pixelsPerUnitV, decodedSide(region.height));
 
   const double margin = 2.0 / (scale * W / M);
@@ -174,131 +307,148 @@ void DeepZoomRenderer::updateView(const PixelRect& visible, double scale, const 
   const double vr = std::min(M, plane.maxU) - margin;
   const double vb = std::max(0.0, plane.minV) + margin;
   const double vt = std::min(N, plane.maxV) - margin;
-  const bool covers = vl >= left && right >= vr && vb >= bottom && top >= vt;
-  regionPlane = {left, bottom, right, top};
-  active = covers;
+  view.regionPlane = {left, bottom, right, top};
+  view.active = vl >= left && right >= vr && vb >= bottom && top >= vt;
 
-  determineHostScale();
-  if (!overviewKeySet && W > 0 && H > 0) {
-    overviewKey = {chooseOverviewMag(std::max(W, H)), 0, 0, W, H};
-    overviewKeySet = true;
-  }
-
-  const bool drawnCovers = drawnValid && vl >= drawnPlane.minU && drawnPlane.maxU >= vr && vb >= drawnPlane.minV &&
-                           drawnPlane.maxV >= vt;
-  drawnCoversView = drawnCovers && drawnCoversView;
+  const PlaneRect& drawn = view.drawnPlane;
+  const bool drawnCovers =
+      view.drawnValid && vl >= drawn.minU && drawn.maxU >= vr && vb >= drawn.minV && drawn.maxV >= vt;
+  view.drawnCoversView = drawnCovers && view.drawnCoversView;
   if (!drawnCovers && !overviewCovers()) hideHostImage = false;
 
   // Where the host's copy is as sharp as the screen needs, nothing decoded
   // could show more: the host draws alone and nothing is asked for.
-  const bool hiResNeeded = finerThanHostCopy(level, hostScale);
-  ++generation;
-  loader->beginGeneration(generation);
-  if (!hiResNeeded) {
-    active = false;
-    drawable->erase();
-    drawable->dropPictures();
-    drawable->takeDroppedByBudget();
-    overviewDelivered = false;
+  if (!finerThanHostCopy(level, hostScale)) {
+    view.active = false;
+    view.drawable->erase();
+    view.drawable->dropPictures();
+    view.drawable->takeDroppedByBudget();
+    if (&view == overviewHolder()) overviewDelivered = false;
     hideHostImage = false;
-    drawnValid = false;
-    mainPending = false;
-    mainFailed = false;
+    view.drawnValid = false;
+    view.mainPending = false;
+    view.mainFailed = false;
     return;
   }
-  active = active || overviewCovers();
+  view.active = view.active || overviewCovers();
   composing = true;
 
-  mainKey = {level, region.x, region.y, region.width, region.height};
-  loader->requestRegion(mainKey);
-  // An overview no sharper than the host's copy would only blur it. It is
-  // decoded when no view waits for its region.
-  const bool overviewUseful = overviewKeySet && finerThanHostCopy(overviewKey.mag, hostScale);
-  if (overviewUseful && !overviewDelivered && overviewFailures <= kMaxFailuresPerRound)
-    loader->requestInBackground(overviewKey);
-  mainPending = true;
-  mainFailures = 0;
-  mainFailed = false;
-  retryRounds = 0;
-
-  poll();
+  view.mainKey = {level, region.x, region.y, region.width, region.height};
+  loader->requestRegion(view.mainKey);
+  view.mainPending = true;
+  view.mainFailures = 0;
+  view.mainFailed = false;
+  view.retryRounds = 0;
 }
 
 void DeepZoomRenderer::hide() {
-  drawable->erase();
-  // Off screen, its composed pictures only hold memory; the cache keeps the
-  // decoded tiles, from which a later view composes them again.
-  drawable->dropPictures();
-  drawable->takeDroppedByBudget();
+  for (DetailView& view : views) {
+    view.drawable->erase();
+    // Off screen, its composed pictures only hold memory; the cache keeps the
+    // decoded tiles, from which a later view composes them again.
+    view.drawable->dropPictures();
+    view.drawable->takeDroppedByBudget();
+    view.drawnValid = false;
+    view.mainPending = false;
+    view.mainFailed = false;
+  }
   composing = false;
   overviewDelivered = false;
   hideHostImage = false;
-  drawnValid = false;
   // Off screen: what was queued for it would only delay the images on screen.
   ++generation;
   loader->beginGeneration(generation);
-  mainPending = false;
-  mainFailed = false;
 }
 
-void DeepZoomRenderer::countMainFailure() {
-  ++mainFailures;
-  if (mainFailures > kMaxFailuresPerRound) {
-    mainPending = false;
-    mainFailed = true;
+void DeepZoomRenderer::countMainFailure(DetailView& view) {
+  ++view.mainFailures;
+  if (view.mainFailures > kMaxFailuresPerRound) {
+    view.mainPending = false;
+    view.mainFailed = true;
   } else {
-    loader->requestRegion(mainKey);
+    loader->requestRegion(view.mainKey);
   }
 }
 
 void DeepZoomRenderer::takeBudgetDrop() {
-  if (!drawable->takeDroppedByBudget()) {
-    if (!drawable->takeOverviewDroppedByBudget()) return;
-    overviewDelivered = false;
-    overviewDropped = true;
-    // Without the overview, the host image stays hidden only under a detail
-    // that covers the view by itself.
-    if (!(drawnValid && drawnCoversView)) hideHostImage = false;
-    return;
+  for (DetailView& view : views) {
+    if (!view.drawable->takeDroppedByBudget()) {
+      if (!view.drawable->takeOverviewDroppedByBudget()) continue;
+      overviewDelivered = false;
+      overviewDropped = true;
+      // Without the overview, the host image stays hidden only under
+      // details that cover every view by themselves.
+      if (!everyViewCovered()) hideHostImage = false;
+      continue;
+    }
+    view.drawable->takeOverviewDroppedByBudget();  // gone with the rest
+    view.drawable->erase();
+    if (&view == overviewHolder()) overviewDelivered = false;
+    hideHostImage = false;
+    view.drawnValid = false;
+    picturesDropped = true;
   }
-  drawable->takeOverviewDroppedByBudget();  // gone with the rest
-  drawable->erase();
-  overviewDelivered = false;
-  hideHostImage = false;
-  drawnValid = false;
-  picturesDropped = true;
 }
 
 void DeepZoomRenderer::poll() {
   takeBudgetDrop();
   pollOverview();
-  if (!mainPending) return;
+  for (DetailView& view : views) pollView(view);
+}
 
-  const std::shared_ptr<const OrvelleCore::CachedTile> tile = loader->lookup(mainKey);
+void DeepZoomRenderer::pollView(DetailView& view) {
+  if (!view.mainPending) return;
+  const std::shared_ptr<const OrvelleCore::CachedTile> tile = loader->lookup(view.mainKey);
   if (!tile) {
-    if (loader->takeFailure(mainKey)) countMainFailure();
+    if (loader->takeFailure(view.mainKey)) countMainFailure(view);
     return;
   }
-  ComposedPixels pixels = composeTile(*tile, outputWidth, outputHeight, brightness, contrast, fade);
+  ComposedPixels pixels = composeTile(*tile, view.outputWidth, view.outputHeight, brightness, contrast, fade);
   if (pixels.empty()) {
     // A tile that cannot be composed would stay pending for ever.
-    countMainFailure();
+    countMainFailure(view);
     return;
   }
-  mainPending = false;
-  if (!active) return;  // the tile stays cached for a later view
+  view.mainPending = false;
+  if (!view.active) return;  // the tile stays cached for a later view
 
-  drawable->setDetailTile(std::make_shared<OrvelleTileDescriptor>(
-      OrvelleTileDescriptor{std::move(pixels), outputWidth, outputHeight, regionOrigin, regionU, regionV, fade}));
-  if (drawable->show()) {
-    drawnCoversView = detailCoversEveryViewport();
-    if (drawnCoversView || overviewCovers()) hideHostImage = true;
-    drawnPlane = regionPlane;
-    drawnValid = true;
+  std::int32_t width = view.outputWidth, height = view.outputHeight;
+  AcGePoint3d position = view.regionOrigin;
+  AcGeVector3d across = view.regionU, up = view.regionV;
+  PlaneRect drawn = view.regionPlane;
+  if (view.clipped) {
+    // Only what lies inside the viewport: the host would draw the rest over its border.
+    const PictureCrop crop = cropToPlane(width, height, view.regionPlane, view.visiblePlane);
+    if (crop.width <= 0 || crop.height <= 0) return;
+    if (crop.width != width || crop.height != height) {
+      pixels = copyCrop(pixels, width, crop);
+      if (pixels.empty()) return;
+      const double cellU = (view.regionPlane.maxU - view.regionPlane.minU) / width;
+      const double cellV = (view.regionPlane.maxV - view.regionPlane.minV) / height;
+      position = view.regionOrigin + view.regionU * (static_cast<double>(crop.column) / width) +
+                 view.regionV * (static_cast<double>(crop.row) / height);
+      across = view.regionU * (static_cast<double>(crop.width) / width);
+      up = view.regionV * (static_cast<double>(crop.height) / height);
+      drawn = {view.regionPlane.minU + cellU * crop.column, view.regionPlane.minV + cellV * crop.row,
+               view.regionPlane.minU + cellU * (crop.column + crop.width),
+               view.regionPlane.minV + cellV * (crop.row + crop.height)};
+      width = crop.width;
+      height = crop.height;
+    }
+  }
+  view.drawable->setDetailTile(std::make_shared<OrvelleTileDescriptor>(
+      OrvelleTileDescriptor{std::move(pixels), width, height, position, across, up, fade}));
+  if (view.drawable->show()) {
+    view.drawnCoversView = detailCoversEveryViewport(view);
+    view.drawnPlane = drawn;
+    view.drawnValid = true;
+    if (everyViewCovered() || overviewCovers()) hideHostImage = true;
   }
 }
 
 void DeepZoomRenderer::pollOverview() {
+  const DetailView* holder = overviewHolder();
+  if (holder == nullptr) return;  // a layout: no picture may cross a viewport's border
   // Composed again at the next view only: pictures on screen that pass the
   // budget would otherwise take each other's place at every poll.
   if (picturesDropped || overviewDropped) return;
@@ -320,21 +470,26 @@ void DeepZoomRenderer::pollOverview() {
     ++overviewFailures;
     return;
   }
-  drawable->setOverviewTile(std::make_shared<OrvelleTileDescriptor>(
+  OrvelleTileDrawable& drawable = *holder->drawable;
+  drawable.setOverviewTile(std::make_shared<OrvelleTileDescriptor>(
       OrvelleTileDescriptor{std::move(pixels), tile->width, tile->height, imageOrigin, imageU, imageV, fade}));
   overviewDelivered = true;
-  if (drawable->isShown()) drawable->show();
+  if (drawable.isShown()) drawable.show();
 }
 
 bool DeepZoomRenderer::retryFailed() {
-  if (!mainFailed || mainPending) return false;
-  if (retryRounds >= kMaxRetryRounds) return false;
-  mainFailed = false;
-  ++retryRounds;
-  mainFailures = 0;
-  loader->requestRegion(mainKey);
-  mainPending = true;
-  return true;
+  bool started = false;
+  for (DetailView& view : views) {
+    if (!view.mainFailed || view.mainPending) continue;
+    if (view.retryRounds >= kMaxRetryRounds) continue;
+    view.mainFailed = false;
+    ++view.retryRounds;
+    view.mainFailures = 0;
+    loader->requestRegion(view.mainKey);
+    view.mainPending = true;
+    started = true;
+  }
+  return started;
 }
 
 void DeepZoomRenderer::setPendingAdjustments(std::int32_t b, std::int32_t c, std::int32_t f) {
@@ -355,11 +510,10 @@ bool DeepZoomRenderer::refreshAdjustments() {
   pendingSet = true;
   overviewDelivered = false;
   overviewFailures = 0;
-  const PixelRect pixels = visiblePixels;
-  const PlaneRect plane = visiblePlane;
+  const std::vector<ImageView> again = lastViews;
   const AcGePoint3d o = origin;
   const AcGeVector3d fu = u, fv = v;
-  updateView(pixels, screenScale, o, fu, fv, plane);
+  updateViews(o, fu, fv, again);
   return true;
 }
 

@@ -2,12 +2,21 @@
 
 #include "tiles/tile_drawable.h"
 
+#include <algorithm>
+#include <cmath>
+
 PictureBudget& PictureBudget::shared() {
   static PictureBudget budget(kDefaultBound);
   return budget;
 }
 
-PictureBudget::PictureBudget(std::uint64_t bound) : boundBytes(bound) {}
+PictureBudget::PictureBudget(std::uint64_t bound) : baseBound(bound), boundBytes(bound) {}
+
+void PictureBudget::fitScreen(double width, double height) {
+  if (!(width > 0) || !(height > 0) || !(width * height < 1e12)) return;
+  const auto screenBytes = static_cast<std::uint64_t>(std::ceil(width) * std::ceil(height) * 4);
+  boundBytes.store(std::max(baseBound, kScreensHeld * screenBytes));
+}
 
 void PictureBudget::hold(OrvelleTileDrawable& drawable, std::uint64_t detailBytes, std::uint64_t overviewBytes) {
   std::lock_guard<std::mutex> lock(mutex);
@@ -51,7 +60,7 @@ std::map<const OrvelleTileDrawable*, PictureBudget::Share>::iterator PictureBudg
 }
 
 void PictureBudget::dropLeastRecentLocked(const OrvelleTileDrawable& keep) {
-  while (held > boundBytes) {
+  while (held > boundBytes.load()) {
     // An overview first: where its drawable's detail covers the view, its
     // loss shows nowhere.
     if (const auto victim = leastRecentLocked(keep, true); victim != shares.end()) {

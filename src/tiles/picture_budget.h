@@ -6,13 +6,16 @@
 // first overviews, which only stand in where a view's detail has not yet
 // arrived, then whole drawables' pictures. A renderer whose pictures were
 // dropped lets the host draw its own image where nothing else covers it and
-// composes them again, from the cached tiles, at its next view.
+// composes them again, from the cached tiles, at its next view. On a
+// screen larger than the bound was made for, the bound grows to what such a
+// screen shows (fitScreen), so that every image on it keeps its detail.
 //
-// Thread safety: every member is guarded by `mutex`. The budget calls a
+// Thread safety: every member but the atomic bound is guarded by `mutex`. The budget calls a
 // drawable only to drop its pictures, under `mutex`; a drawable never calls
 // the budget while dropping, so the two never wait on each other.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -41,7 +44,17 @@ class PictureBudget {
   // `drawable` holds nothing any more (its pictures released, or its end).
   void release(const OrvelleTileDrawable& drawable);
 
-  std::uint64_t bound() const { return boundBytes; }
+  // Makes room for what one screen of `width` x `height` pixels shows: the
+  // bound becomes kScreensHeld screens of BGRA pixels where that is more
+  // than the bound it was made with, and that bound again for a smaller
+  // screen (pictures over it go at the next hold). Sizes not positive leave
+  // the bound as it is.
+  void fitScreen(double width, double height);
+  // Screens' worth of pictures a large screen may hold: the detail of every
+  // image on it, and their overviews and the pictures of the view just left.
+  static constexpr std::uint64_t kScreensHeld = 2;
+
+  std::uint64_t bound() const { return boundBytes.load(); }
   // Bytes of pictures held now by all drawables.
   std::uint64_t heldBytes();
 
@@ -60,7 +73,8 @@ class PictureBudget {
   std::map<const OrvelleTileDrawable*, Share>::iterator leastRecentLocked(const OrvelleTileDrawable& keep,
                                                                           bool overview);
 
-  const std::uint64_t boundBytes;
+  const std::uint64_t baseBound;             // the bound it was made with
+  std::atomic<std::uint64_t> boundBytes;     // the bound now: baseBound, or more for a large screen
   std::mutex mutex;
   std::map<const OrvelleTileDrawable*, Share> shares;  // drawables holding pictures
   std::uint64_t held = 0;                               // sum of the shares' bytes

@@ -98,7 +98,10 @@ bool OrvelleTileDrawable::show() {
   AcGiTransientManager* manager = acgiGetTransientManager();
   if (manager == nullptr) return false;
   AcArray<int> list(0, 8);
-  collectViewportNumbers(list);
+  if (keptViewport != 0)
+    list.append(keptViewport);
+  else
+    collectViewportNumbers(list);
   if (registered) {
     if (list == viewportNumbers) {
       manager->updateTransient(this, list);

@@ -74,10 +74,13 @@ class OrvelleTileDrawable : public AcGiDrawable {
   bool takeOverviewDroppedByBudget() { return overviewDroppedByBudget.exchange(false); }
   bool wasOverviewDroppedByBudget() const { return overviewDroppedByBudget.load(); }
   // Puts the drawable in the transient graphics for the current viewport
-  // list: added once, updated while the list stays the same, erased and
-  // added again when it changes. False without a transient manager or when
-  // the host refuses it.
+  // list (or the one viewport it is kept to): added once, updated while the
+  // list stays the same, erased and added again when it changes. False
+  // without a transient manager or when the host refuses it.
   bool show();
+  // Keeps its pictures to the floating viewport `number` alone, from the
+  // next show on; 0 lets them go to the viewports the host lists at show.
+  void keepToViewport(int number) { keptViewport = number; }
   // Takes the drawable out of the transient graphics; the pictures stay.
   void erase();
   bool isShown() const { return registered; }
@@ -97,4 +100,5 @@ class OrvelleTileDrawable : public AcGiDrawable {
   std::atomic<bool> overviewDroppedByBudget{false};                        // the budget took the overview alone
   bool registered = false;                                                 // added to the transient manager
   AcArray<int> viewportNumbers{0, 8};                                      // the list it was added with
+  int keptViewport = 0;                                                    // the one viewport it draws in; 0 none
 };

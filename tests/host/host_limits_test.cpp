@@ -91,4 +91,35 @@ TEST_F(HostLimits, QuotedPathsKeepTheirBlanks) {
   EXPECT_EQ(usages, 2u) << r.output;
 }
 
+// Every command that takes a path takes it in quotes, as -IMAGEATTACH does:
+// the quotes go, a run of blanks inside stays.
+TEST_F(HostLimits, EveryCommandTakingAPathTakesItQuoted) {
+  const std::string drawing = dir.file("two  spaces.vdwg");
+  const std::string screen = dir.file("two  spaces screen.png");
+  const std::string page = dir.file("two  spaces page.png");
+  const HostRun r = run(
+      {
+          "NEW",
+          "SAVE \"" + drawing + "\"",
+          "SCREENSHOT \"" + screen + "\"",
+          "PLOT \"" + page + "\" WINDOW 0,0 10,10 FIT",
+          "CLOSE",
+          "OPEN \"" + drawing + "\"",
+          "SAVE \"" + drawing,                // never closed
+          "SAVE \"" + drawing + "\" extra",  // a word after the path
+      },
+      "200x100");
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_TRUE(has(r, "Saved " + drawing + ".")) << r.output;
+  EXPECT_TRUE(has(r, "Screenshot " + screen + " (")) << r.output;
+  EXPECT_TRUE(has(r, "Opened two  spaces.vdwg.")) << r.output;
+  for (const std::string& file : {drawing, screen, page})
+    EXPECT_TRUE(std::ifstream(file).good()) << file << "\n" << r.output;
+  std::size_t refused = 0;
+  for (std::size_t at = r.output.find("SAVE needs a file name."); at != std::string::npos;
+       at = r.output.find("SAVE needs a file name.", at + 1))
+    ++refused;
+  EXPECT_EQ(refused, 2u) << r.output;
+}
+
 }  // namespace

@@ -42,6 +42,30 @@ TEST_P(PlotDecoderFault, ThePageIsWrittenWithTheHostsCopyOfTheFaultedImage) {
   expectCleanDrawing(dir.file("after.dwg"));
 }
 
+// Deep zoom turned off by a fault while zoomed: a later plot of the image
+// cannot use its reader, and says that the page shows the host's copy.
+TEST_P(PlotDecoderFault, APlotAfterDeepZoomWasTurnedOffSaysItShowsTheHostsCopy) {
+  const std::string faulting = dir.file("faulting.sid");
+  sidtool("create --pattern noise --size 400000x400000 " + faulting);
+  const std::string plot = " WINDOW 1000,1000 2000,1500 SCALE 1:100 PAPER 20,10 IN UNITS IN DPI 50";
+  const std::string output =
+      host({"NEW", "DIALOG " + faulting, "MRSIDIMPORT",
+            std::string("DECODERFAULT DECODE 3 ") + GetParam().kind + " " + faulting,
+            "ZOOM W 1000,1000 2000,1500", "WAIT IDLE", "PLOT " + dir.file("page.png") + plot, "ARX UNLOAD",
+            "PLOT " + dir.file("host.png") + plot});
+  const std::string off = "Veltrane: the decoder failed on " + faulting + " (exception 0x" + GetParam().reported +
+                          "); deep zoom is off for this image.";
+  const std::string said = "Veltrane: the plot tiles of " + faulting +
+                           " were not made (the decoder failed on it earlier); the page shows the drawing's own "
+                           "lower-resolution image there.";
+  const std::size_t at = output.find(off);
+  ASSERT_NE(at, std::string::npos) << output;
+  const std::size_t plotted = output.find(said, at);
+  EXPECT_NE(plotted, std::string::npos) << output;
+  EXPECT_EQ(output.find(said, plotted + 1), std::string::npos) << "said more than once\n" << output;
+  EXPECT_LT(meanDifference(png(dir.file("page.png")), png(dir.file("host.png"))), 1.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, PlotDecoderFault,
                          ::testing::Values(PlotFault{"ProcessorFault", "AV", "C0000005"},
                                            PlotFault{"RaisedException", "0xE0001234", "E0001234"}),

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 namespace {
 
 class ImportCommand : public testsupport::PluginHost {
@@ -133,6 +137,67 @@ INSTANTIATE_TEST_SUITE_P(
                      L"C0000005"},
         CommandFault{"ImportRaised", L"MRSIDIMPORT", lti_test::Fault::RaisedException, 0xC0000094, kImportFailure,
                      L"C0000094"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file the decoder refuses: both commands name it and say in words what
+// is wrong with it before their usual lines.
+struct RefusedFile {
+  const char* name;
+  std::function<std::wstring(const testsupport::TempDir&)> make;  // writes the file, returns its path
+  const wchar_t* what;                                             // the words after "the file "
+  unsigned status;                                                  // the decoder's status
+};
+
+std::wstring writeBytes(const testsupport::TempDir& dir, const std::string& name, const std::string& bytes) {
+  std::ofstream(dir.file(name), std::ios::binary) << bytes;
+  return dir.wfile(name);
+}
+
+class RefusedSidFile : public testsupport::PluginHost, public ::testing::WithParamInterface<RefusedFile> {
+ protected:
+  std::wstring explained(const wchar_t* prefix, const std::wstring& path) const {
+    return std::wstring(prefix) + L"cannot open " + path + L": the file " + GetParam().what + L" (decoder status " +
+           std::to_wstring(GetParam().status) + L").";
+  }
+  testsupport::TempDir dir;
+};
+
+TEST_P(RefusedSidFile, ImportAndInfoNameTheFileAndSayWhatIsWrong) {
+  newDrawing();
+  const std::wstring path = GetParam().make(dir);
+  takeLines();
+  import(path);
+  EXPECT_EQ(takeLines(), (std::vector<std::wstring>{explained(L"MrSID Import: ", path), L"MrSID Import: Error occurred.",
+                                                    L"MrSID Import: Failed with error code 3."}));
+  os_host::queueDialogAnswer(path);
+  run(L"MRSIDINFO");
+  EXPECT_EQ(takeLines(), (std::vector<std::wstring>{explained(L"MrSID Info: ", path)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedSidFile,
+    ::testing::Values(
+        RefusedFile{"Empty", [](const testsupport::TempDir& d) { return writeBytes(d, "empty.sid", ""); }, L"is empty",
+                    1002},
+        RefusedFile{"PngRenamed",
+                    [](const testsupport::TempDir& d) {
+                      return writeBytes(d, "photo.sid", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) +
+                                                            std::string(64, '\0'));
+                    },
+                    L"is not a .sid file (it does not begin with \"msid\")", 1003},
+        RefusedFile{"CutAfter300Bytes",
+                    [](const testsupport::TempDir& d) {
+                      const std::wstring sid = testsupport::writePatternSid(d, "cut.sid", 300, 200, 3);
+                      std::filesystem::resize_file(std::filesystem::path(sid), 300);
+                      return sid;
+                    },
+                    L"claims a size beyond what the file holds, or is truncated: its tile index lies past the end",
+                    1013},
+        RefusedFile{"UnknownVersion",
+                    [](const testsupport::TempDir& d) {
+                      return writeBytes(d, "later.sid", "msid and then nothing a decoder can read");
+                    },
+                    L"is a .sid file of a version this decoder does not read", 1004}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <limits>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -115,6 +116,87 @@ TEST_F(TwoViewports, NeitherIsCoarserThanTheHostAloneAndTheOneFarInIsSharper) {
     }
     // Deep zoom drew the file's own pixels far in: well above the half-resolution copy.
     EXPECT_GT(psnr(deep, reference, kFar), psnr(host, reference, kFar) + 6) << space;
+  }
+}
+
+// Both viewports at about 3.7 screen pixels a source pixel, finer than the
+// host's copy at 1/2, on two parts of the image: each shows the file's own
+// pixels (held against the host's drawing of full-resolution crops), at rest
+// and two seconds later, and no picture covers a viewport's border: every
+// border pixel the host draws alone is there with deep zoom too.
+class ViewportsAlike : public TwoViewports {
+ protected:
+  static constexpr int kHeight = 100;                       // model units each viewport shows: about 3.7 screen pixels a pixel
+  static constexpr int kLeftX = 5000, kLeftY = 6000;        // the left viewport's centre
+  static constexpr int kRightX = 15000, kRightY = 4000;     // the right one's
+  static std::string alikeLayout() {
+    const auto zoom = [](int x, int y) {
+      return "ZOOM C " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(kHeight) + "\n";
+    };
+    return "LAYOUT Sheet\nMVIEW 10,10 135,200\nMVIEW 162,10 287,200\nMSPACE\n" + zoom(kLeftX, kLeftY) +
+           "SETVAR CVPORT 3\n" + zoom(kRightX, kRightY) + "PSPACE\n";
+  }
+  // The border pixels of a screenshot: black, with black on both sides
+  // along a row or a column (the image's own pixels are never so).
+  static std::vector<std::size_t> borderPixels(const atil_host::HostImage& shot) {
+    const auto black = [&](int col, int row) {
+      if (col < 0 || row < 0 || col >= shot.width || row >= shot.height) return false;
+      const std::size_t i = (static_cast<std::size_t>(row) * shot.width + col) * 4;
+      return shot.pixels[i] == 0 && shot.pixels[i + 1] == 0 && shot.pixels[i + 2] == 0;
+    };
+    std::vector<std::size_t> found;
+    for (int row = 0; row < shot.height; ++row)
+      for (int col = 0; col < shot.width; ++col)
+        if (black(col, row) && ((black(col - 1, row) && black(col + 1, row)) || (black(col, row - 1) && black(col, row + 1))))
+          found.push_back(static_cast<std::size_t>(row) * shot.width + col);
+    return found;
+  }
+};
+
+TEST_F(ViewportsAlike, EveryViewportShowsTheFilesPixelsInsideItsBorder) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the host's 302-megabyte copy of the image is for the plain build";
+#endif
+  const std::string later = "WAIT 2000\nSCREENSHOT " + dir.file("later_paper.png") + "\n";
+  const std::string out = testsupport::runHost(
+      dir, "--virtual-clock --screen 800x450",
+      "NEW\nARX LOAD " + std::string(VELTRANE_PLUGIN_PATH) + "\nDIALOG " + sid + "\nMRSIDIMPORT\n" + alikeLayout() +
+          shots("deep") + later + "ARX UNLOAD\n" + shots("host"),
+      "views");
+  EXPECT_EQ(out.find("still armed"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+
+  std::string crops;
+  for (const auto& [cx, cy, name] : {std::tuple{kLeftX, kLeftY, "left"}, std::tuple{kRightX, kRightY, "right"}}) {
+    const int half = 150, x = cx - half, row = kH - cy - half;
+    const std::string view = dir.file(std::string(name) + ".sidv");
+    testsupport::runSidtool("view " + sid + " " + std::to_string(x) + " " + std::to_string(row) + " " +
+                            std::to_string(2 * half) + " " + std::to_string(2 * half) + " 1 " + view);
+    crops += "-IMAGEATTACH " + view + " " + std::to_string(x) + "," + std::to_string(cy - half) + " 1\n";
+  }
+  testsupport::runHost(dir, "--virtual-clock --screen 800x450",
+                       "NEW\nARX LOAD " + std::string(VELTRANE_PLUGIN_PATH) + "\n" + crops + "ARX UNLOAD\n" +
+                           alikeLayout() + shots("reference"),
+                       "reference");
+
+  for (const char* shot : {"deep_model.png", "deep_paper.png", "later_paper.png"}) {
+    const std::string host = std::string(shot) == "deep_model.png" ? "host_model.png" : "host_paper.png";
+    const std::string reference = std::string(shot) == "deep_model.png" ? "reference_model.png" : "reference_paper.png";
+    for (const Side& side : {Side{"left", 0, 400}, Side{"right", 400, 800}})
+      EXPECT_GT(psnr(shot, reference, side), psnr(host, reference, side) + 6) << shot << ", " << side.name;
+
+    const atil_host::HostImage deep = testsupport::loadPng(dir.file(shot)),
+                               alone = testsupport::loadPng(dir.file(host));
+    const std::vector<std::size_t> border = borderPixels(alone);
+    ASSERT_GT(border.size(), 1000u) << host;
+    std::size_t covered = 0;
+    for (const std::size_t p : border)
+      for (int k = 0; k < 3; ++k)
+        if (deep.pixels[p * 4 + k] != 0) {
+          ++covered;
+          break;
+        }
+    EXPECT_EQ(covered, 0u) << shot << ": border pixels drawn over";
   }
 }
 

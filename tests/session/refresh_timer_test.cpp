@@ -23,10 +23,12 @@
 #include "session/viewport_reactor.h"
 #include "sid_fixture.h"
 #include "tiles/deep_zoom_renderer.h"
+#include "tiles/picture_budget.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <random>
 #include <thread>
@@ -247,6 +249,51 @@ TEST_F(RefreshTimer, AStormOfViewsEditsAndFailingDecodesEndsAtRestAndSharp) {
   registry().clearAll();
   EXPECT_EQ(lti_test::liveReaders(), 0);
   EXPECT_TRUE(arx_host::transients().empty());
+}
+
+// The pictures' bound follows the screen: a screen whose detail would pass
+// it lets it grow, a small one gives it back.
+TEST_F(RefreshTimer, TheBoundOfThePicturesFollowsTheScreensSize) {
+  PictureBudget& budget = PictureBudget::shared();
+  // Zoomed out beyond the host's copy: nothing is composed on the huge screen.
+  arx_host::setScreenSize({8000, 6000});
+  look(256, 128, 60000);
+  runFor(200);
+  EXPECT_EQ(budget.bound(), PictureBudget::kScreensHeld * 8000 * 6000 * 4);
+  arx_host::setScreenSize({800, 400});
+  look(256, 128, 6000);
+  runFor(200);
+  EXPECT_EQ(budget.bound(), PictureBudget::kDefaultBound);
+}
+
+// A file cut short while the user looks at it: the first region deep zoom
+// gives up on names the file and what is wrong with it, once; a file that
+// still opens (a read that failed for some other reason) is not named.
+TEST_F(RefreshTimer, AFileCutShortWhileZoomedIsNamedOnceWhenDeepZoomGivesItUp) {
+  look(128, 128, 64);
+  ASSERT_TRUE(runUntilIdle());
+  ASSERT_FALSE(hostImageShown(entityId));
+
+  // A read failing alone says nothing.
+  lti_test::failNextReads(100);
+  arx_test::clearCommandLine();
+  look(128, 128, 1024);  // half resolution: blocks not decoded yet
+  ASSERT_TRUE(runUntilIdle());
+  ASSERT_TRUE(renderer().hasGivenUpRegion());
+  EXPECT_TRUE(testsupport::printedLines().empty());
+  lti_test::resetFailures();
+
+  std::filesystem::resize_file(std::filesystem::path(sidPath), 300);
+  look(128, 128, 2048);  // a quarter: more blocks the file no longer holds
+  ASSERT_TRUE(runUntilIdle());
+  reactor.commandEnded(L"ZOOM");
+  look(130, 128, 2048);
+  ASSERT_TRUE(runUntilIdle());
+  const std::vector<std::wstring> lines = testsupport::printedLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind(L"Veltrane: deep zoom gave up on " + sidPath + L": the file ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(L"(decoder status 10"), std::wstring::npos) << lines[0];
+  EXPECT_NE(lines[0].find(L"; the drawing shows its own lower-resolution image of it."), std::wstring::npos);
 }
 
 struct FaultKind {

@@ -140,6 +140,51 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"OnlyTouchingTheScreenEdge", at(inner(), 220, 25), false, {}, 0, 0}),
     [](const auto& info) { return info.param.name; });
 
+// A viewport's interior: one screen pixel (a quarter of a paper unit here)
+// inside each edge, cut to the screen; a twisted viewport keeps its square.
+struct InteriorCase {
+  std::string name;
+  FloatingViewport viewport;
+  bool shows;
+  ViewRect window;
+  bool clipped;
+};
+void PrintTo(const InteriorCase& c, std::ostream* os) { *os << c.name; }
+
+class ViewportInteriorCases : public ::testing::TestWithParam<InteriorCase> {};
+
+TEST_P(ViewportInteriorCases, StaysOnePixelInsideTheBorder) {
+  const InteriorCase& c = GetParam();
+  ScreenView out;
+  ASSERT_EQ(floatingViewportInterior(c.viewport, kPaperScreen, kPaperScale, out), c.shows);
+  if (!c.shows) return;
+  EXPECT_EQ(out.viewport, c.viewport.number);
+  EXPECT_NEAR(out.window.minX, c.window.minX, 1e-5);
+  EXPECT_NEAR(out.window.minY, c.window.minY, 1e-5);
+  EXPECT_NEAR(out.window.maxX, c.window.maxX, 1e-5);
+  EXPECT_NEAR(out.window.maxY, c.window.maxY, 1e-5);
+  EXPECT_DOUBLE_EQ(out.pixelsPerUnit, kPaperScale * c.viewport.height / c.viewport.viewHeight);
+  EXPECT_EQ(out.clipped, c.clipped);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewportInteriorCases,
+    ::testing::Values(
+        // Half a model unit (a quarter paper unit at 2 model units a paper unit) inside each edge.
+        InteriorCase{"WhollyOnScreen", inner(), true, {60.5, 20.5, 139.5, 79.5}, true},
+        // Cut by the screen's right edge, where no border shows.
+        InteriorCase{"CutByTheScreen", edge(), true, {-9.875, -19.875, 5, 19.875}, true},
+        InteriorCase{"Twisted",
+                     with(edge(), 0.5),
+                     true,
+                     {-kEdgeHalfDiagonal, -kEdgeHalfDiagonal, kEdgeHalfDiagonal, kEdgeHalfDiagonal},
+                     false},
+        // Two pixels wide: its borders are all there is of it.
+        InteriorCase{"NoInterior", sized(inner(), 0.4, 30, 60), false, {}, false},
+        InteriorCase{"OffScreen", at(inner(), 400, 25), false, {}, false},
+        InteriorCase{"PaperSpaceViewportNumberOne", inner(1), false, {}, false}),
+    [](const auto& info) { return info.param.name; });
+
 TEST(FloatingViewportChoice, LargestOverlapWinsAndTiesGoToTheFirstMet) {
   ViewRect rect = kPaperScreen;
   double ppu = kPaperScale;

@@ -20,12 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -631,6 +633,75 @@ INSTANTIATE_TEST_SUITE_P(Spaces, RendererInSpaces,
                                            SpaceCase{"TwoViewportsFromPaper", 2, false, false},
                                            SpaceCase{"InsideOneOfTwoViewports", 2, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Two floating viewports of a layout, each at its own scale: each gets a
+// picture of its own view, drawn in it alone and kept inside its interior;
+// the host image is hidden only while both are covered, shows again when one
+// is zoomed out to where the host's copy serves, and a viewport that no
+// longer shows the image takes its pictures along.
+TEST_F(Renderer, EachFloatingViewportGetsItsOwnDetailInsideItsInterior) {
+  AcDbDatabase* database = drawing->database;
+  ASSERT_EQ(arx_host::setLayout(database, L"Sheet", true), Acad::eOk);
+  AcDbObjectId viewport;
+  ASSERT_EQ(arx_host::addFloatingViewport(database, {10, 10}, {60, 50}, viewport), Acad::eOk);
+  ASSERT_EQ(arx_host::addFloatingViewport(database, {70, 10}, {120, 50}, viewport), Acad::eOk);
+  build();
+  // One drawing unit a source pixel: plane coordinates are drawing coordinates.
+  const auto viewOf = [](int number, const PlaneRect& plane, double scale) {
+    PixelRect pixels;
+    EXPECT_TRUE(computeVisiblePixelRect(plane, 0, 0, kW, kH, kW, kH, pixels));
+    return ImageView{number, pixels, scale, plane, true};
+  };
+  const PlaneRect left{10.3, 20.6, 60.7, 50.2}, right{100.1, 10.9, 180.8, 70.3};
+  std::vector<ImageView> views{viewOf(2, left, 2.0), viewOf(3, right, 0.5)};
+  const auto settleViews = [&] {
+    for (int i = 0; i < 2000 && renderer->isAwaitingTile(); ++i) {
+      renderer->poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  const auto pictures = [](int number) {
+    std::vector<arx_host::DrawnPicture> drawn;
+    arx_host::drawTransients(number, [&](const arx_host::DrawnPicture& p) { drawn.push_back(p); });
+    return drawn;
+  };
+  renderer->updateViews(origin, u, v, views);
+  settleViews();
+  for (const auto& [number, clip, scale] : {std::tuple{2, left, 2.0}, std::tuple{3, right, 0.5}}) {
+    const auto drawn = pictures(number);
+    ASSERT_EQ(drawn.size(), 1u) << "viewport " << number;
+    const arx_host::DrawnPicture& p = drawn[0];
+    EXPECT_DOUBLE_EQ(p.u.y, 0);
+    EXPECT_DOUBLE_EQ(p.v.x, 0);
+    // Inside the interior, and short of each edge by less than a composed pixel.
+    const double x0 = p.position.x, y0 = p.position.y, x1 = x0 + p.u.x, y1 = y0 + p.v.y;
+    const double cell = 1 / std::min(scale, 1.0);
+    EXPECT_GE(x0, clip.minU - 1e-9) << number;
+    EXPECT_GE(y0, clip.minV - 1e-9) << number;
+    EXPECT_LE(x1, clip.maxU + 1e-9) << number;
+    EXPECT_LE(y1, clip.maxV + 1e-9) << number;
+    EXPECT_LT(x0 - clip.minU, cell) << number;
+    EXPECT_LT(clip.maxU - x1, cell) << number;
+    EXPECT_LT(y0 - clip.minV, cell) << number;
+    EXPECT_LT(clip.maxV - y1, cell) << number;
+  }
+  EXPECT_TRUE(pictures(1).empty()) << "nothing in paper space";
+  EXPECT_TRUE(renderer->wantsHostImageHidden());
+
+  views[1] = viewOf(3, {0, 0, kW, kH}, 0.1);  // the host's copy (1/8) serves it
+  renderer->updateViews(origin, u, v, views);
+  settleViews();
+  EXPECT_TRUE(pictures(3).empty());
+  EXPECT_EQ(pictures(2).size(), 1u);
+  EXPECT_FALSE(renderer->wantsHostImageHidden()) << "the host draws the zoomed-out viewport";
+
+  views.pop_back();  // the image left the right viewport
+  renderer->updateViews(origin, u, v, views);
+  settleViews();
+  EXPECT_EQ(renderer->viewportDrawable(3), nullptr);
+  EXPECT_EQ(pictures(2).size(), 1u);
+  EXPECT_TRUE(renderer->wantsHostImageHidden());
+}
 
 TEST_F(Renderer, ChangedAdjustmentsRecomposeAndRequestAgain) {
   build();

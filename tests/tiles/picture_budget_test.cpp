@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,30 @@ TEST_F(PictureBudgetTest, DropsTheLeastRecentlyDrawnFirstAndStaysUnderTheBound) 
   EXPECT_TRUE(c.wasDroppedByBudget());
   EXPECT_TRUE(d.wasDroppedByBudget());
   EXPECT_EQ(picturesDrawn(a), 1);
+}
+
+// A screen whose pictures pass the bound makes it grow to two such screens,
+// and every drawable keeps its picture; back on a small screen, the bound it
+// was made with holds again.
+TEST_F(PictureBudgetTest, ALargeScreenLetsEveryImageOnItKeepItsPicture) {
+  OrvelleTileDrawable& left = add();
+  OrvelleTileDrawable& right = add();
+  budget.fitScreen(40, 20);  // a screen of 3200 bytes, each half of it a 20 x 20 picture
+  EXPECT_EQ(budget.bound(), 2 * 40 * 20 * 4u);
+  give(left, 20);
+  give(right, 20);
+  EXPECT_FALSE(left.wasDroppedByBudget());
+  EXPECT_FALSE(right.wasDroppedByBudget());
+  EXPECT_EQ(picturesDrawn(left), 1);
+  EXPECT_EQ(picturesDrawn(right), 1);
+
+  budget.fitScreen(10, 10);  // smaller than what the bound was made for
+  EXPECT_EQ(budget.bound(), 3 * kPicture);
+  give(right, 20);
+  EXPECT_TRUE(left.wasDroppedByBudget());
+  budget.fitScreen(0, 100);  // not a screen: nothing changes
+  budget.fitScreen(NAN, 100);
+  EXPECT_EQ(budget.bound(), 3 * kPicture);
 }
 
 TEST_F(PictureBudgetTest, OverviewsGoBeforeAnyDetailDrawnLessRecently) {
