@@ -3,7 +3,9 @@
 #include "os/library.h"
 #include "os/structured_exception.h"
 
-__attribute__((weak)) PfnDliHook __pfnDliFailureHook2 = nullptr;  // C linkage, as declared
+// C linkage and const, as declared; weak, so a module's own definition wins
+// (and the compiler does not fold this null into the reads below).
+extern "C" __attribute__((weak)) const PfnDliHook __pfnDliFailureHook2 = nullptr;
 
 namespace {
 
