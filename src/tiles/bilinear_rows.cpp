@@ -5,12 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-// The rule in doubles, rounding by rounding: no multiply and add fused into
-// one (GCC and Clang are told so by the build).
-#ifdef _MSC_VER
-#pragma fp_contract(off)
-#endif
-
 // The double form may not fuse a multiply and an add: a fused multiply-add
 // rounds once instead of twice and would change some results. This file is
 // compiled with floating-point contraction off (see CMakeLists.txt), so that a

@@ -44,11 +44,6 @@
 #define VELTRANE_HAVE_AVX2_ROWS 1
 #include <immintrin.h>
 
-// The rule in doubles, rounding by rounding: no multiply and add fused into
-// one (GCC and Clang are told so by the build).
-#ifdef _MSC_VER
-#pragma fp_contract(off)
-#endif
 #endif
 
 #ifndef VELTRANE_HAVE_AVX2_ROWS

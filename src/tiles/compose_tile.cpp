@@ -4,12 +4,6 @@
 #include "tiles/fade.h"
 #include "tiles/resample_to_bgra.h"
 
-// The rule in doubles, rounding by rounding: no multiply and add fused into
-// one (GCC and Clang are told so by the build).
-#ifdef _MSC_VER
-#pragma fp_contract(off)
-#endif
-
 ComposedPixels composeTile(const OrvelleCore::CachedTile& tile, std::int32_t outWidth, std::int32_t outHeight,
                            std::int32_t brightness, std::int32_t contrast, std::int32_t fade) {
   BgraMapping mapping;

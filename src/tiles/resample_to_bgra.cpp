@@ -7,12 +7,6 @@
 #include <new>
 #include <stdexcept>
 
-// The rule in doubles, rounding by rounding: no multiply and add fused into
-// one (GCC and Clang are told so by the build).
-#ifdef _MSC_VER
-#pragma fp_contract(off)
-#endif
-
 using OrvelleCore::CachedTile;
 
 namespace {
