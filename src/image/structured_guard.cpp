@@ -66,11 +66,18 @@ DWORD runUnderGuard(void (*body)(void*), void* context) {
 // __try; the unwind to the target runs the cleanups of the frames between.
 thread_local volatile DWORD* t_report = nullptr;  // the innermost guard's code of this thread
 
-extern "C" LONG veltraneGuardFilter(EXCEPTION_POINTERS* exception, void* /*establisherFrame*/) {
+// Named only by the scope table below, hence kept by hand.
+extern "C" [[gnu::used]] LONG veltraneGuardFilter(EXCEPTION_POINTERS* exception, void* /*establisherFrame*/) {
   const DWORD code = exception->ExceptionRecord->ExceptionCode;
   if (t_report == nullptr || !guardTakes(code)) return EXCEPTION_CONTINUE_SEARCH;
   *t_report = code;
   return 1;  // EXCEPTION_EXECUTE_HANDLER
+}
+
+// The body's C++ handling in a frame of its own: the guard's frame must have
+// no handler of GCC's beside the one set up below.
+[[gnu::noipa]] void runBodyApart(volatile DWORD* code, void (*body)(void*), void* context) noexcept {
+  runBody(code, body, context);
 }
 
 // Neither inlined nor cloned: the scope's labels are this function's own, and
@@ -82,7 +89,7 @@ extern "C" LONG veltraneGuardFilter(EXCEPTION_POINTERS* exception, void* /*estab
   __asm__ __volatile__(
       "1:\n\t.seh_handler __C_specific_handler, @except\n\t.seh_handlerdata\n\t.long 1\n"
       "\t.rva 1b, 2f, veltraneGuardFilter, 2f\n\t.text\n" ::: "memory");
-  runBody(&code, body, context);
+  runBodyApart(&code, body, context);
   __asm__ __volatile__("nop\n2:\n\tnop\n" ::: "memory");
   t_report = outer;
   return code;
