@@ -41,7 +41,7 @@ AcRxClass* arxNewApplicationClass(const wchar_t* name, AcRxClass* parent, AcRxOb
 #else
 #define ARX_CLASS_DESC(CLASS_NAME, PARENT_CLASS, CONSTRUCTOR)                                     \
   AcRxClass* CLASS_NAME::desc() { return gpDesc; }                                               \
-  void CLASS_NAME::rxInit() {                                                                    \
+  [[maybe_unused]] void CLASS_NAME::rxInit() {                                                   \
     if (gpDesc == nullptr) gpDesc = arxNewApplicationClass(L## #CLASS_NAME, PARENT_CLASS::desc(), CONSTRUCTOR); \
   }
 #endif
