@@ -36,7 +36,9 @@ TEST(FileNameText, ReadsNamesBeyondAsciiFromAFolder) {
     if (name == L"MrSIDPlot_7_1.bmp") ++bitmaps;
     if (name.size() > 5 && name.compare(name.size() - 4, 4, L".bmp") == 0 && name != L"MrSIDPlot_7_1.bmp") ++beyond;
 #ifdef _WIN32
-    if (name != L"MrSIDPlot_7_1.bmp") EXPECT_EQ(name, L"\u043A\u0430\u0440\u0442\u0430_\U0001F5FA.bmp");
+    if (name != L"MrSIDPlot_7_1.bmp") {
+      EXPECT_EQ(name, L"\u043A\u0430\u0440\u0442\u0430_\U0001F5FA.bmp");
+    }
 #endif
   }
   EXPECT_EQ(bitmaps, 1);
