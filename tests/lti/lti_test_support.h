@@ -22,7 +22,6 @@
 namespace ltitest {
 
 using LizardTech::LT_STATUS;
-using LTIDataType;
 
 struct ReaderRelease {
   void operator()(LizardTech::MrSIDImageReader* reader) const { reader->release(); }

@@ -9,8 +9,6 @@
 namespace ltitest {
 namespace {
 
-using LTI_DATATYPE_UINT16;
-using LTI_DATATYPE_UINT8;
 
 const std::string kPatterns[] = {"gradient", "checker", "rings", "noise"};
 

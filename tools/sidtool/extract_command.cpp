@@ -20,7 +20,6 @@ namespace {
 
 constexpr std::int32_t kStripRows = 256;
 
-using LTIDataType;
 
 // Samples of band `b` as doubles, whatever their type.
 double sampleAt(const std::uint8_t* plane, LTIDataType type, size_t i) {
