@@ -3,9 +3,6 @@
 #include "os/library.h"
 #include "os/structured_exception.h"
 
-// C linkage and const, as declared; weak, so a module's own definition wins
-// (and the compiler does not fold this null into the reads below).
-extern "C" __attribute__((weak)) const PfnDliHook __pfnDliFailureHook2 = nullptr;
 
 namespace {
 
