@@ -22,6 +22,7 @@
 #include "rxdefs.h"
 #include "sorttab.h"
 
+#include <delayimp.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -93,11 +94,13 @@ static_assert(kAcGiMain == 0 && kAcGiSprite == 1 && kAcGiDirectShortTerm == 2 &&
               kAcGiDirectTopmost == 4 && kAcGiContrast == 5 && kAcGiDrawingModeCount == 6);
 static_assert(std::is_same_v<decltype(std::declval<const AcDbViewport&>().number()), Adesk::Int16>);
 
-static_assert(LizardTech::LTI_DATATYPE_INVALID == 0 && LizardTech::LTI_DATATYPE_UINT8 == 1 &&
-              LizardTech::LTI_DATATYPE_SINT8 == 2 && LizardTech::LTI_DATATYPE_UINT16 == 3 &&
-              LizardTech::LTI_DATATYPE_SINT16 == 4 && LizardTech::LTI_DATATYPE_UINT32 == 5 &&
-              LizardTech::LTI_DATATYPE_SINT32 == 6 && LizardTech::LTI_DATATYPE_FLOAT32 == 7 &&
-              LizardTech::LTI_DATATYPE_FLOAT64 == 8);
+static_assert(LTI_DATATYPE_INVALID == 0 && LTI_DATATYPE_UINT8 == 1 &&
+              LTI_DATATYPE_SINT8 == 2 && LTI_DATATYPE_UINT16 == 3 &&
+              LTI_DATATYPE_SINT16 == 4 && LTI_DATATYPE_UINT32 == 5 &&
+              LTI_DATATYPE_SINT32 == 6 && LTI_DATATYPE_FLOAT32 == 7 &&
+              LTI_DATATYPE_FLOAT64 == 8);
+// A C enum at global scope: the same type as the global name, not a namespace member.
+static_assert(std::is_enum_v<::LTIDataType> && std::is_same_v<decltype(LTI_DATATYPE_UINT8), ::LTIDataType>);
 static_assert(LizardTech::MRSID_MEMORY_USAGE_INVALID == 0 && LizardTech::MRSID_MEMORY_USAGE_DEFAULT == 1 &&
               LizardTech::MRSID_MEMORY_USAGE_SMALL == 2 && LizardTech::MRSID_MEMORY_USAGE_MEDIUM == 3 &&
               LizardTech::MRSID_MEMORY_USAGE_LARGE == 4);
@@ -111,3 +114,6 @@ static_assert(sizeof(LONG) == 4 && std::is_signed_v<LONG>, "LONG is a 32-bit sig
 static_assert(std::is_pointer_v<FARPROC> && std::is_function_v<std::remove_pointer_t<FARPROC>>,
               "FARPROC is a function pointer");
 static_assert(USER_TIMER_MINIMUM == 0x0000000A && USER_TIMER_MAXIMUM == 0x7FFFFFFF);
+
+// The delay-load hooks are const (assigned at run time, they fault).
+static_assert(std::is_const_v<decltype(__pfnDliFailureHook2)>);

@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#ifdef _WIN32
+#include <share.h>
+#endif
 #include <memory>
 #include <system_error>
 
@@ -30,11 +33,23 @@ std::filesystem::path fileSystemPath(const std::wstring& path) {
 #endif
 }
 
+std::wstring fileNameText(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return path.filename().native();
+#else
+  const std::filesystem::path last = path.filename();
+  std::wstring name;
+  for (unsigned char c : last.native()) name += static_cast<wchar_t>(c);
+  return name;
+#endif
+}
+
 std::FILE* openFile(const std::filesystem::path& path, const char* mode) {
 #ifdef _WIN32
   std::wstring wideMode;
   for (const char* c = mode; *c != '\0'; ++c) wideMode += static_cast<wchar_t>(*c);
-  return _wfopen(path.c_str(), wideMode.c_str());
+  // Shared as std::fopen shares a file (_wfopen_s would lock others out).
+  return _wfsopen(path.c_str(), wideMode.c_str(), _SH_DENYNO);
 #else
   return std::fopen(path.c_str(), mode);
 #endif

@@ -20,6 +20,12 @@ inline bool isPathSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 // either separator read as the platform's.
 std::filesystem::path fileSystemPath(const std::wstring& path);
 
+// The last part of a file-system path as wide text, never throwing: Windows
+// names are wide already (a narrow copy throws for a character outside the
+// ANSI code page); elsewhere each byte becomes one character, which keeps
+// ASCII names exact.
+std::wstring fileNameText(const std::filesystem::path& path);
+
 // std::fopen of a file-system path (wide on Windows).
 std::FILE* openFile(const std::filesystem::path& path, const char* mode);
 

@@ -12,12 +12,17 @@
 // - any other C++ exception as kCppLanguageException.
 // It returns 0 when the body returned normally.
 //
-// Faults and raised exceptions reach the guard through a vectored exception
-// handler, first in line: they leave the body by a non-local jump, so objects
-// of the frames between the fault and the guard are not destroyed (what they
-// held stays held). Code run under the guard holds nothing that needs
-// destroying where it can fault. C++ exceptions unwind as usual. A stack
-// overflow is not caught. Guards may nest; each is per thread.
+// Every handler inside the body is asked before the guard: on Windows the
+// guard is a frame-based handler (__try / __except under Microsoft's
+// compiler, the same handler set up by hand under MinGW), so a fault that the
+// host, the decoder or an inner guard handles inside the body never reaches
+// it.
+// Language exceptions, informational codes and a stack overflow are never
+// taken (an overflow ends the process as it would without the guard). On
+// POSIX, faults arrive as signals and leave the body by a jump that unwinds
+// nothing; raised exceptions unwind as C++ exceptions. Either way, a guarded
+// body does not hold a host object open across a call that may fault.
+// Guards may nest; each is per thread.
 #pragma once
 
 #include <windows.h>

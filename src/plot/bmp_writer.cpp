@@ -1,6 +1,7 @@
 #include "plot/bmp_writer.h"
 
 #include "image/file_path.h"
+#include "tiles/cpu_features.h"
 
 #include <windows.h>
 
@@ -13,7 +14,7 @@
 #include <new>
 #include <system_error>
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef VELTRANE_X86
 #include <immintrin.h>
 #endif
 
@@ -43,11 +44,11 @@ void rgbaRowToBgrPortable(const std::uint8_t* src, std::uint8_t* dst, std::int32
   }
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef VELTRANE_X86
 // Four pixels a step with one byte shuffle. Each store writes 16 bytes of
 // which 12 are pixels; the rest is overwritten by the next step, and the
 // loop stops while a whole store still fits the row.
-__attribute__((target("ssse3"))) void rgbaRowToBgrShuffled(const std::uint8_t* src, std::uint8_t* dst,
+VELTRANE_TARGET("ssse3") void rgbaRowToBgrShuffled(const std::uint8_t* src, std::uint8_t* dst,
                                                            std::int32_t width) {
   const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
   std::int32_t x = 0;
@@ -61,7 +62,7 @@ __attribute__((target("ssse3"))) void rgbaRowToBgrShuffled(const std::uint8_t* s
 // first 12 bytes, the permutation closes the gap between the halves. Each
 // store writes 32 bytes of which 24 are pixels, the rest overwritten by the
 // next step; the loop stops while a whole store still fits the row.
-__attribute__((target("avx2"))) void rgbaRowToBgrAvx2(const std::uint8_t* src, std::uint8_t* dst,
+VELTRANE_TARGET("avx2") void rgbaRowToBgrAvx2(const std::uint8_t* src, std::uint8_t* dst,
                                                       std::int32_t width) {
   const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
                                          2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
@@ -78,9 +79,8 @@ using RowConversion = void (*)(const std::uint8_t*, std::uint8_t*, std::int32_t)
 
 RowConversion fastestRowConversion() {
   static const RowConversion conversion = [] {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return &rgbaRowToBgrAvx2;
-    return __builtin_cpu_supports("ssse3") ? &rgbaRowToBgrShuffled : &rgbaRowToBgrPortable;
+    if (cpuHasAvx2()) return &rgbaRowToBgrAvx2;
+    return cpuHasSsse3() ? &rgbaRowToBgrShuffled : &rgbaRowToBgrPortable;
   }();
   return conversion;
 }

@@ -62,8 +62,7 @@ void removeStalePlotBitmaps(const std::wstring& folder, unsigned long currentPro
   for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
     std::error_code typeError;
     if (entries->is_symlink(typeError) || !entries->is_regular_file(typeError)) continue;  // files only, never links
-    std::wstring name;
-    for (unsigned char c : entries->path().filename().string()) name += static_cast<wchar_t>(c);
+    const std::wstring name = fileNameText(entries->path());
     unsigned long processId = 0;
     if (!plotBitmapProcessId(name, processId) || processId == currentProcessId || processRuns(processId)) continue;
     DeleteFileW((folder + name).c_str());

@@ -10,8 +10,9 @@
 
 wchar_t moduleFolder[MAX_PATH] = {};
 
-// Installed as this module's delay-load failure hook.
-PfnDliHook __pfnDliFailureHook2 = delayLoadFailureHook;
+// This module's delay-load failure hook: the helper's hook variable is const,
+// so it is defined once here with its value.
+extern "C" const PfnDliHook __pfnDliFailureHook2 = delayLoadFailureHook;
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved*/) {
   if (reason != DLL_PROCESS_ATTACH) return TRUE;

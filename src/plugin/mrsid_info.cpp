@@ -19,16 +19,16 @@
 
 namespace {
 
-const char* sampleTypeName(LizardTech::LTIDataType type) {
+const char* sampleTypeName(LTIDataType type) {
   switch (type) {
-    case LizardTech::LTI_DATATYPE_UINT8: return "8-bit unsigned";
-    case LizardTech::LTI_DATATYPE_SINT8: return "8-bit signed";
-    case LizardTech::LTI_DATATYPE_UINT16: return "16-bit unsigned";
-    case LizardTech::LTI_DATATYPE_SINT16: return "16-bit signed";
-    case LizardTech::LTI_DATATYPE_UINT32: return "32-bit unsigned";
-    case LizardTech::LTI_DATATYPE_SINT32: return "32-bit signed";
-    case LizardTech::LTI_DATATYPE_FLOAT32: return "32-bit float";
-    case LizardTech::LTI_DATATYPE_FLOAT64: return "64-bit float";
+    case LTI_DATATYPE_UINT8: return "8-bit unsigned";
+    case LTI_DATATYPE_SINT8: return "8-bit signed";
+    case LTI_DATATYPE_UINT16: return "16-bit unsigned";
+    case LTI_DATATYPE_SINT16: return "16-bit signed";
+    case LTI_DATATYPE_UINT32: return "32-bit unsigned";
+    case LTI_DATATYPE_SINT32: return "32-bit signed";
+    case LTI_DATATYPE_FLOAT32: return "32-bit float";
+    case LTI_DATATYPE_FLOAT64: return "64-bit float";
     default: return "unknown";
   }
 }
@@ -48,7 +48,7 @@ void describe(const std::wstring& path) {
   acutPrintf(L"\nMrSID Info: %ls", path.c_str());
   acutPrintf(L"\nMrSID Info: Size: %d x %d pixels", image.m_width, image.m_height);
   acutPrintf(L"\nMrSID Info: Bands: %d, samples: %hs", image.m_numBands,
-             sampleTypeName(static_cast<LizardTech::LTIDataType>(image.m_dataType)));
+             sampleTypeName(static_cast<LTIDataType>(image.m_dataType)));
   // Levels halve down to the coarsest the file keeps.
   const double minMag = image.m_minMagnification;
   const int levels = minMag > 0 && minMag <= 1 ? static_cast<int>(std::lround(std::log2(1 / minMag))) + 1 : 1;

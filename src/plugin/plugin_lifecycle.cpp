@@ -7,6 +7,7 @@
 #include "plugin/commands.h"
 #include "plugin/host_scope.h"
 #include "plugin/module_folder.h"
+#include "tiles/tile_drawable.h"
 #include "session/document_reactor.h"
 #include "session/refresh_timer.h"
 #include "session/restore_sessions.h"
@@ -20,6 +21,7 @@
 #include "acplplotreactormgr.h"
 #include "acutads.h"
 #include "atil/image_services.h"
+#include "rxclass.h"
 #include "rxdict.h"
 #include "rxdlinkr.h"
 #include "rxresource.h"
@@ -146,6 +148,9 @@ void dropPlotImagesAndSessions() {
 }  // namespace
 
 void loadApplication(void* appId) {
+  // The plug-in's own runtime classes (the tile drawable) join the host's tree.
+  OrvelleTileDrawable::rxInit();
+  acrxBuildClassHierarchy();
   resetRefreshTimer();  // an unload stopped it for good; this load may arm it again
   if (moduleFolder[0] != L'\0') AddDllDirectory(moduleFolder);
   if (auto* linker = registryEntry<AcRxDynamicLinker>(L"DynamicLinker")) {
@@ -184,4 +189,6 @@ void unloadApplication() {
   unregisterPlotReactor();
   dropPlotImagesAndSessions();
   unregisterViewportReactor();
+  // Last: no drawable of the plug-in is left to name its class.
+  deleteAcRxClass<OrvelleTileDrawable>();
 }

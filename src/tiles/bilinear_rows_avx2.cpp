@@ -32,6 +32,7 @@
 #include "tiles/bilinear_rows.h"
 
 #include "tiles/bilinear_sample.h"
+#include "tiles/cpu_features.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,9 +40,10 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(VELTRANE_X86) && (defined(_M_X64) || defined(__x86_64__))
 #define VELTRANE_HAVE_AVX2_ROWS 1
 #include <immintrin.h>
+
 #endif
 
 #ifndef VELTRANE_HAVE_AVX2_ROWS
@@ -52,7 +54,7 @@ const BilinearRowOps* avx2RowOps() { return nullptr; }
 
 namespace {
 
-#define AVX2 __attribute__((target("avx2")))
+#define AVX2 VELTRANE_TARGET("avx2")
 
 // |s - round(s)| at or above this: the sample is within 2^-13 of a half-integer.
 constexpr float kUnsettled = 0.5f - 0x1p-13f;
@@ -293,10 +295,7 @@ constexpr BilinearRowOps kAvx2{resampleAvx2};
 }  // namespace
 
 const BilinearRowOps* avx2RowOps() {
-  static const bool available = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
+  static const bool available = cpuHasAvx2();
   return available ? &kAvx2 : nullptr;
 }
 

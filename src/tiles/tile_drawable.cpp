@@ -22,15 +22,16 @@ void drawPicture(AcGiWorldDraw* worldDraw, const OrvelleTileDescriptor& tile) {
 
 // Stores `tile` when usable; the previous picture is released here, after
 // the store, and not inside it.
-bool storeIfUsable(std::shared_ptr<const OrvelleTileDescriptor>& slot, std::shared_ptr<const OrvelleTileDescriptor> tile) {
+bool storeIfUsable(std::atomic<std::shared_ptr<const OrvelleTileDescriptor>>& slot,
+                   std::shared_ptr<const OrvelleTileDescriptor> tile) {
   if (!isUsable(tile.get())) return false;
-  std::shared_ptr<const OrvelleTileDescriptor> previous = std::atomic_exchange(&slot, std::move(tile));
+  std::shared_ptr<const OrvelleTileDescriptor> previous = slot.exchange(std::move(tile));
   previous.reset();
   return true;
 }
 
-std::uint64_t pictureBytes(const std::shared_ptr<const OrvelleTileDescriptor>& slot) {
-  const std::shared_ptr<const OrvelleTileDescriptor> tile = std::atomic_load(&slot);
+std::uint64_t pictureBytes(const std::atomic<std::shared_ptr<const OrvelleTileDescriptor>>& slot) {
+  const std::shared_ptr<const OrvelleTileDescriptor> tile = slot.load();
   return tile ? tile->pixels.size() : 0;
 }
 
@@ -57,8 +58,8 @@ Adesk::UInt32 OrvelleTileDrawable::subSetAttributes(AcGiDrawableTraits*) {
 
 Adesk::Boolean OrvelleTileDrawable::subWorldDraw(AcGiWorldDraw* worldDraw) {
   // Own references: a picture replaced meanwhile lives until drawn.
-  const std::shared_ptr<const OrvelleTileDescriptor> detail = std::atomic_load(&detailTile);
-  const std::shared_ptr<const OrvelleTileDescriptor> overview = std::atomic_load(&overviewTile);
+  const std::shared_ptr<const OrvelleTileDescriptor> detail = detailTile.load();
+  const std::shared_ptr<const OrvelleTileDescriptor> overview = overviewTile.load();
   if (worldDraw == nullptr || (!detail && !overview)) return true;
   budget->drawn(*this);
   // Under a faded detail only the drawing itself shows through.
@@ -78,19 +79,19 @@ void OrvelleTileDrawable::setOverviewTile(std::shared_ptr<const OrvelleTileDescr
 }
 
 void OrvelleTileDrawable::dropPictures() {
-  std::shared_ptr<const OrvelleTileDescriptor> detail = std::atomic_exchange(&detailTile, {});
-  std::shared_ptr<const OrvelleTileDescriptor> overview = std::atomic_exchange(&overviewTile, {});
+  std::shared_ptr<const OrvelleTileDescriptor> detail = detailTile.exchange(nullptr);
+  std::shared_ptr<const OrvelleTileDescriptor> overview = overviewTile.exchange(nullptr);
   budget->release(*this);
 }
 
 void OrvelleTileDrawable::dropPicturesForBudget() {
-  std::shared_ptr<const OrvelleTileDescriptor> detail = std::atomic_exchange(&detailTile, {});
-  std::shared_ptr<const OrvelleTileDescriptor> overview = std::atomic_exchange(&overviewTile, {});
+  std::shared_ptr<const OrvelleTileDescriptor> detail = detailTile.exchange(nullptr);
+  std::shared_ptr<const OrvelleTileDescriptor> overview = overviewTile.exchange(nullptr);
   droppedByBudget.store(true);
 }
 
 void OrvelleTileDrawable::dropOverviewForBudget() {
-  std::shared_ptr<const OrvelleTileDescriptor> overview = std::atomic_exchange(&overviewTile, {});
+  std::shared_ptr<const OrvelleTileDescriptor> overview = overviewTile.exchange(nullptr);
   overviewDroppedByBudget.store(true);
 }
 

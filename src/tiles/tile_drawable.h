@@ -90,11 +90,9 @@ class OrvelleTileDrawable : public AcGiDrawable {
   const AcArray<int>& viewports() const { return viewportNumbers; }
 
  private:
-  // Both pictures are read and written only through the atomic shared-pointer
-  // functions (std::atomic_load / std::atomic_exchange), whose locks thread
-  // checkers see, unlike the lock bit inside std::atomic<std::shared_ptr>.
-  std::shared_ptr<const OrvelleTileDescriptor> detailTile;    // the current region's picture, or empty
-  std::shared_ptr<const OrvelleTileDescriptor> overviewTile;  // the whole image's picture, or empty
+  using Picture = std::atomic<std::shared_ptr<const OrvelleTileDescriptor>>;
+  Picture detailTile;                                                      // the current region's picture, or empty
+  Picture overviewTile;                                                    // the whole image's picture, or empty
   PictureBudget* const budget;                                             // counts the pictures' bytes
   std::atomic<bool> droppedByBudget{false};                                // the budget took the pictures
   std::atomic<bool> overviewDroppedByBudget{false};                        // the budget took the overview alone

@@ -65,7 +65,7 @@ class Workspace {
     sidfile::ImageSpec grey;
     grey.width = kImages[1].width;
     grey.height = kImages[1].height;
-    grey.dataType = LizardTech::LTI_DATATYPE_UINT16;
+    grey.dataType = LTI_DATATYPE_UINT16;
     grey.rangeMin = {100};
     grey.rangeMax = {1100};
     std::vector<std::uint16_t> samples(static_cast<std::size_t>(grey.width) * grey.height);

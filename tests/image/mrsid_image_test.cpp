@@ -32,13 +32,13 @@ class MrSIDImageOpen : public ::testing::Test {
 
 TEST_F(MrSIDImageOpen, ReadsSizeBandsAndSampleSize) {
   struct Case {
-    LizardTech::LTIDataType type;
+    LTIDataType type;
     int bands;
     int bits;
-  } cases[] = {{LizardTech::LTI_DATATYPE_UINT8, 3, 8},
-               {LizardTech::LTI_DATATYPE_UINT16, 1, 16},
-               {LizardTech::LTI_DATATYPE_FLOAT32, 2, 32},
-               {LizardTech::LTI_DATATYPE_FLOAT64, 1, 64}};
+  } cases[] = {{LTI_DATATYPE_UINT8, 3, 8},
+               {LTI_DATATYPE_UINT16, 1, 16},
+               {LTI_DATATYPE_FLOAT32, 2, 32},
+               {LTI_DATATYPE_FLOAT64, 1, 64}};
   for (const Case& c : cases) {
     sidfile::ImageSpec spec = testsupport::spec8(37, 21, c.bands);
     spec.dataType = c.type;
@@ -131,7 +131,7 @@ class MrSIDImageRange : public ::testing::TestWithParam<RangeCase> {
 TEST_P(MrSIDImageRange, KeepsAWholeValidRangeOrNone) {
   const RangeCase& c = GetParam();
   sidfile::ImageSpec spec = testsupport::spec8(4, 4, 2);
-  spec.dataType = LizardTech::LTI_DATATYPE_UINT16;
+  spec.dataType = LTI_DATATYPE_UINT16;
   spec.rangeMin = c.min;
   spec.rangeMax = c.max;
   std::vector<std::uint8_t> pixels(4 * 4 * 2 * 2);

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 #include <thread>
@@ -109,6 +110,48 @@ TEST(Guard, InnerGuardContainsTheFaultAndTheOuterSeesNothing) {
   EXPECT_EQ(inner, EXCEPTION_ACCESS_VIOLATION);
   EXPECT_TRUE(outerContinued);
   EXPECT_EQ(outer, 0u);
+}
+
+#ifdef _WIN32
+// A fault that a handler inside the body handles is not the guard's: here
+// the system's own (IsBadReadPtr reads through a frame-based handler). A
+// guard that jumped out of a vectored handler took it and abandoned the body.
+TEST(Guard, AFaultHandledInsideTheBodyIsNotTaken) {
+  bool bad = false;
+  EXPECT_EQ(guardedCall([&] { bad = IsBadReadPtr(reinterpret_cast<const void*>(std::uintptr_t{16}), 4) != 0; }), 0u);
+  EXPECT_TRUE(bad);
+}
+#else
+// An exception raised inside the body and caught there is not the guard's:
+// the body goes on, and a later failure reports its own code.
+TEST(Guard, ARaisedExceptionCaughtInsideTheBodyIsNotTaken) {
+  bool handled = false;
+  EXPECT_EQ(guardedCall([&] {
+              try {
+                RaiseException(0xC06D007E, 0, 0, nullptr);
+              } catch (...) {
+                handled = true;
+              }
+            }),
+            0u);
+  EXPECT_TRUE(handled);
+}
+#endif
+
+// Deep enough to run into the stack's guard page on any thread (the bound is
+// never reached; it keeps the recursion from looking endless to the compiler).
+volatile int g_depthBound = -1;
+int recurseForever(int depth) {
+  if (depth == g_depthBound) return 0;
+  volatile char frame[4096];
+  frame[depth % sizeof frame] = static_cast<char>(depth);
+  return recurseForever(depth + 1) + frame[0];
+}
+
+// A stack overflow is never taken: no handler can run on what is left of the
+// stack, and the spent guard page would leave the next overflow unseen.
+TEST(Guard, AStackOverflowIsNotCaught) {
+  EXPECT_DEATH(guardedCall([] { std::printf("%d\n", recurseForever(0)); }), "");
 }
 
 TEST(Guard, GuardsOnOtherThreadsCatchTheirOwnFaults) {

@@ -56,8 +56,8 @@ class BadFiles : public ::testing::Test {
   void SetUp() override {
     sidfile::ImageSpec spec;
     spec.wkt = "LOCAL_CS[\"bad file test\"]";
-    writeRaster(dir.file("stored.sid"), sampleRaster(300, 270, 1, LizardTech::LTI_DATATYPE_UINT8),
-                LizardTech::LTI_DATATYPE_UINT8, spec);
+    writeRaster(dir.file("stored.sid"), sampleRaster(300, 270, 1, LTI_DATATYPE_UINT8),
+                LTI_DATATYPE_UINT8, spec);
     spec.width = spec.height = 1000;
     std::string error;
     ASSERT_TRUE(sidfile::writeProcedural(dir.file("procedural.sid"), spec, "noise", &error)) << error;

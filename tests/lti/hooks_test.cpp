@@ -10,8 +10,8 @@ namespace {
 class Hooks : public ::testing::Test {
  protected:
   void SetUp() override {
-    writeRaster(dir.file("a.sid"), sampleRaster(20, 10, 1, LizardTech::LTI_DATATYPE_UINT8),
-                LizardTech::LTI_DATATYPE_UINT8);
+    writeRaster(dir.file("a.sid"), sampleRaster(20, 10, 1, LTI_DATATYPE_UINT8),
+                LTI_DATATYPE_UINT8);
   }
   void TearDown() override { lti_test::resetFailures(); }
   testsupport::TempDir dir;
@@ -82,8 +82,8 @@ class InjectedFaults : public Hooks, public ::testing::WithParamInterface<FaultC
  protected:
   void SetUp() override {
     Hooks::SetUp();
-    writeRaster(dir.file("b.sid"), sampleRaster(20, 10, 1, LizardTech::LTI_DATATYPE_UINT8),
-                LizardTech::LTI_DATATYPE_UINT8);
+    writeRaster(dir.file("b.sid"), sampleRaster(20, 10, 1, LTI_DATATYPE_UINT8),
+                LTI_DATATYPE_UINT8);
   }
   // The guard's code for one open (and, for decode faults, one read) of `file`.
   DWORD strike(const std::string& file) {

@@ -22,7 +22,6 @@
 namespace ltitest {
 
 using LizardTech::LT_STATUS;
-using LizardTech::LTIDataType;
 
 struct ReaderRelease {
   void operator()(LizardTech::MrSIDImageReader* reader) const { reader->release(); }
@@ -77,14 +76,14 @@ inline Planes readScene(LizardTech::MrSIDImageReader& reader, double col, double
 inline double sampleAt(const std::vector<std::uint8_t>& plane, LTIDataType type, size_t i) {
   const std::uint8_t* p = plane.data() + i * LizardTech::LTIUtils::getNumBytes(type);
   switch (type) {
-    case LizardTech::LTI_DATATYPE_UINT8: return *p;
-    case LizardTech::LTI_DATATYPE_SINT8: { std::int8_t v; std::memcpy(&v, p, 1); return v; }
-    case LizardTech::LTI_DATATYPE_UINT16: { std::uint16_t v; std::memcpy(&v, p, 2); return v; }
-    case LizardTech::LTI_DATATYPE_SINT16: { std::int16_t v; std::memcpy(&v, p, 2); return v; }
-    case LizardTech::LTI_DATATYPE_UINT32: { std::uint32_t v; std::memcpy(&v, p, 4); return v; }
-    case LizardTech::LTI_DATATYPE_SINT32: { std::int32_t v; std::memcpy(&v, p, 4); return v; }
-    case LizardTech::LTI_DATATYPE_FLOAT32: { float v; std::memcpy(&v, p, 4); return v; }
-    case LizardTech::LTI_DATATYPE_FLOAT64: { double v; std::memcpy(&v, p, 8); return v; }
+    case LTI_DATATYPE_UINT8: return *p;
+    case LTI_DATATYPE_SINT8: { std::int8_t v; std::memcpy(&v, p, 1); return v; }
+    case LTI_DATATYPE_UINT16: { std::uint16_t v; std::memcpy(&v, p, 2); return v; }
+    case LTI_DATATYPE_SINT16: { std::int16_t v; std::memcpy(&v, p, 2); return v; }
+    case LTI_DATATYPE_UINT32: { std::uint32_t v; std::memcpy(&v, p, 4); return v; }
+    case LTI_DATATYPE_SINT32: { std::int32_t v; std::memcpy(&v, p, 4); return v; }
+    case LTI_DATATYPE_FLOAT32: { float v; std::memcpy(&v, p, 4); return v; }
+    case LTI_DATATYPE_FLOAT64: { double v; std::memcpy(&v, p, 8); return v; }
     default: return 0.0;
   }
 }
@@ -104,13 +103,13 @@ inline Raster makeRaster(int width, int height, int bands) {
 }
 
 inline bool isInteger(LTIDataType type) {
-  return type != LizardTech::LTI_DATATYPE_FLOAT32 && type != LizardTech::LTI_DATATYPE_FLOAT64;
+  return type != LTI_DATATYPE_FLOAT32 && type != LTI_DATATYPE_FLOAT64;
 }
 
 // A stored value of the type: integers round half up, float32 rounds to float.
 inline double quantize(double value, LTIDataType type) {
-  if (type == LizardTech::LTI_DATATYPE_FLOAT32) return static_cast<float>(value);
-  if (type == LizardTech::LTI_DATATYPE_FLOAT64) return value;
+  if (type == LTI_DATATYPE_FLOAT32) return static_cast<float>(value);
+  if (type == LTI_DATATYPE_FLOAT64) return value;
   return std::floor(value + 0.5);
 }
 
@@ -199,13 +198,13 @@ inline void writeRaster(const std::string& path, const Raster& r, LTIDataType ty
         const double v = r.at(x, y, b);
         std::uint8_t* p = pixels.data() + at;
         switch (type) {
-          case LizardTech::LTI_DATATYPE_UINT8: *p = static_cast<std::uint8_t>(v); break;
-          case LizardTech::LTI_DATATYPE_SINT8: { auto s = static_cast<std::int8_t>(v); std::memcpy(p, &s, 1); break; }
-          case LizardTech::LTI_DATATYPE_UINT16: { auto s = static_cast<std::uint16_t>(v); std::memcpy(p, &s, 2); break; }
-          case LizardTech::LTI_DATATYPE_SINT16: { auto s = static_cast<std::int16_t>(v); std::memcpy(p, &s, 2); break; }
-          case LizardTech::LTI_DATATYPE_UINT32: { auto s = static_cast<std::uint32_t>(v); std::memcpy(p, &s, 4); break; }
-          case LizardTech::LTI_DATATYPE_SINT32: { auto s = static_cast<std::int32_t>(v); std::memcpy(p, &s, 4); break; }
-          case LizardTech::LTI_DATATYPE_FLOAT32: { auto s = static_cast<float>(v); std::memcpy(p, &s, 4); break; }
+          case LTI_DATATYPE_UINT8: *p = static_cast<std::uint8_t>(v); break;
+          case LTI_DATATYPE_SINT8: { auto s = static_cast<std::int8_t>(v); std::memcpy(p, &s, 1); break; }
+          case LTI_DATATYPE_UINT16: { auto s = static_cast<std::uint16_t>(v); std::memcpy(p, &s, 2); break; }
+          case LTI_DATATYPE_SINT16: { auto s = static_cast<std::int16_t>(v); std::memcpy(p, &s, 2); break; }
+          case LTI_DATATYPE_UINT32: { auto s = static_cast<std::uint32_t>(v); std::memcpy(p, &s, 4); break; }
+          case LTI_DATATYPE_SINT32: { auto s = static_cast<std::int32_t>(v); std::memcpy(p, &s, 4); break; }
+          case LTI_DATATYPE_FLOAT32: { auto s = static_cast<float>(v); std::memcpy(p, &s, 4); break; }
           default: std::memcpy(p, &v, 8); break;
         }
       }
@@ -221,13 +220,13 @@ inline Raster sampleRaster(int width, int height, int bands, LTIDataType type) {
   Raster r = makeRaster(width, height, bands);
   double lo = 0, hi = 255;
   switch (type) {
-    case LizardTech::LTI_DATATYPE_SINT8: lo = -128, hi = 127; break;
-    case LizardTech::LTI_DATATYPE_UINT16: hi = 65535; break;
-    case LizardTech::LTI_DATATYPE_SINT16: lo = -32768, hi = 32767; break;
-    case LizardTech::LTI_DATATYPE_UINT32: hi = 4294967295.0; break;
-    case LizardTech::LTI_DATATYPE_SINT32: lo = -2147483648.0, hi = 2147483647.0; break;
-    case LizardTech::LTI_DATATYPE_FLOAT32:
-    case LizardTech::LTI_DATATYPE_FLOAT64: lo = -1000.5, hi = 5000.25; break;
+    case LTI_DATATYPE_SINT8: lo = -128, hi = 127; break;
+    case LTI_DATATYPE_UINT16: hi = 65535; break;
+    case LTI_DATATYPE_SINT16: lo = -32768, hi = 32767; break;
+    case LTI_DATATYPE_UINT32: hi = 4294967295.0; break;
+    case LTI_DATATYPE_SINT32: lo = -2147483648.0, hi = 2147483647.0; break;
+    case LTI_DATATYPE_FLOAT32:
+    case LTI_DATATYPE_FLOAT64: lo = -1000.5, hi = 5000.25; break;
     default: break;
   }
   for (int b = 0; b < bands; ++b) {
@@ -245,8 +244,8 @@ inline Raster sampleRaster(int width, int height, int bands, LTIDataType type) {
 }
 
 inline const LTIDataType kAllTypes[] = {
-    LizardTech::LTI_DATATYPE_UINT8,  LizardTech::LTI_DATATYPE_SINT8,   LizardTech::LTI_DATATYPE_UINT16,
-    LizardTech::LTI_DATATYPE_SINT16, LizardTech::LTI_DATATYPE_UINT32,  LizardTech::LTI_DATATYPE_SINT32,
-    LizardTech::LTI_DATATYPE_FLOAT32, LizardTech::LTI_DATATYPE_FLOAT64};
+    LTI_DATATYPE_UINT8,  LTI_DATATYPE_SINT8,   LTI_DATATYPE_UINT16,
+    LTI_DATATYPE_SINT16, LTI_DATATYPE_UINT32,  LTI_DATATYPE_SINT32,
+    LTI_DATATYPE_FLOAT32, LTI_DATATYPE_FLOAT64};
 
 }  // namespace ltitest

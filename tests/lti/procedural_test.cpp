@@ -9,8 +9,6 @@
 namespace ltitest {
 namespace {
 
-using LizardTech::LTI_DATATYPE_UINT16;
-using LizardTech::LTI_DATATYPE_UINT8;
 
 const std::string kPatterns[] = {"gradient", "checker", "rings", "noise"};
 
@@ -26,13 +24,13 @@ sidfile::ImageSpec specOf(int w, int h, int bands, LTIDataType type) {
 // The value range the decoder must report for a pattern of this type (none for 8-bit).
 std::pair<double, double> nominalRange(LTIDataType type) {
   switch (type) {
-    case LizardTech::LTI_DATATYPE_SINT8: return {-128, 127};
-    case LizardTech::LTI_DATATYPE_UINT16: return {0, 65535};
-    case LizardTech::LTI_DATATYPE_SINT16: return {-32768, 32767};
-    case LizardTech::LTI_DATATYPE_UINT32: return {0, 4294967295.0};
-    case LizardTech::LTI_DATATYPE_SINT32: return {-2147483648.0, 2147483647.0};
-    case LizardTech::LTI_DATATYPE_FLOAT32:
-    case LizardTech::LTI_DATATYPE_FLOAT64: return {0, 1000};
+    case LTI_DATATYPE_SINT8: return {-128, 127};
+    case LTI_DATATYPE_UINT16: return {0, 65535};
+    case LTI_DATATYPE_SINT16: return {-32768, 32767};
+    case LTI_DATATYPE_UINT32: return {0, 4294967295.0};
+    case LTI_DATATYPE_SINT32: return {-2147483648.0, 2147483647.0};
+    case LTI_DATATYPE_FLOAT32:
+    case LTI_DATATYPE_FLOAT64: return {0, 1000};
     default: return {0, 255};
   }
 }
@@ -130,7 +128,7 @@ TEST(ProceduralPatterns, HugeImagesTakeFewBytesAndReadAnywhere) {
 TEST(ProceduralPatterns, StoredRenderingEqualsTheProceduralImageAtFullResolution) {
   testsupport::TempDir dir;
   for (const std::string& pattern : kPatterns) {
-    for (LTIDataType type : {LTI_DATATYPE_UINT8, LizardTech::LTI_DATATYPE_FLOAT32}) {
+    for (LTIDataType type : {LTI_DATATYPE_UINT8, LTI_DATATYPE_FLOAT32}) {
       std::string error;
       const auto spec = specOf(700, 300, 3, type);
       ASSERT_TRUE(sidfile::writeProcedural(dir.file("p.sid"), spec, pattern, &error)) << error;

@@ -8,10 +8,6 @@
 namespace ltitest {
 namespace {
 
-using LizardTech::LTI_DATATYPE_FLOAT32;
-using LizardTech::LTI_DATATYPE_FLOAT64;
-using LizardTech::LTI_DATATYPE_UINT16;
-using LizardTech::LTI_DATATYPE_UINT8;
 
 class RoundTrip : public ::testing::TestWithParam<std::tuple<LTIDataType, int>> {
  protected:

@@ -9,10 +9,6 @@
 namespace ltitest {
 namespace {
 
-using LizardTech::LTI_DATATYPE_FLOAT32;
-using LizardTech::LTI_DATATYPE_SINT16;
-using LizardTech::LTI_DATATYPE_UINT16;
-using LizardTech::LTI_DATATYPE_UINT8;
 
 // An odd-sized image (601 x 333: levels 601x333, 301x167, 151x84) and the test's own pyramid of it.
 class Pyramid : public ::testing::TestWithParam<LTIDataType> {

@@ -83,7 +83,7 @@ TEST_F(Sidtool, CreateInfoAndExtractAnRgbGeoTiff) {
   ReaderPtr reader = openOk(dir.file("rgb.sid"));
   ASSERT_TRUE(reader);
   EXPECT_EQ(reader->getNumBands(), 3);
-  EXPECT_EQ(reader->getDataType(), LizardTech::LTI_DATATYPE_UINT8);
+  EXPECT_EQ(reader->getDataType(), LTI_DATATYPE_UINT8);
   EXPECT_EQ(reader->getGeoCoord().getX(), 1001);
   EXPECT_EQ(reader->getGeoCoord().getY(), 4999);
   EXPECT_EQ(reader->getGeoCoord().getXRes(), 2);
@@ -208,7 +208,7 @@ TEST_F(Sidtool, FloatInputsGetTheirRangeFromTheDataIgnoringNoDataAndNaN) {
   ASSERT_EQ(create.exitCode, 0) << create.err;
   ReaderPtr reader = openOk(dir.file("f.sid"));
   ASSERT_TRUE(reader);
-  EXPECT_EQ(reader->getDataType(), LizardTech::LTI_DATATYPE_FLOAT32);
+  EXPECT_EQ(reader->getDataType(), LTI_DATATYPE_FLOAT32);
   ASSERT_EQ(reader->getMinDynamicRange().getNumBands(), 1);
   EXPECT_EQ(reader->getMinDynamicRange().getSample(0).getValueAsDouble(), -20.0);
   EXPECT_EQ(reader->getMaxDynamicRange().getSample(0).getValueAsDouble(), 1e6);
@@ -234,7 +234,7 @@ TEST_F(Sidtool, PatternsAreCreatedWithTheirOptions) {
   EXPECT_EQ(reader->getWidth(), 400000);
   EXPECT_EQ(reader->getHeight(), 300000);
   EXPECT_EQ(reader->getNumBands(), 2);
-  EXPECT_EQ(reader->getDataType(), LizardTech::LTI_DATATYPE_UINT16);
+  EXPECT_EQ(reader->getDataType(), LTI_DATATYPE_UINT16);
   EXPECT_EQ(reader->getGeoCoord().getXRes(), 0.5);
   EXPECT_STREQ(reader->getGeoCoord().getWKT(), "LOCAL_CS[\"pattern\"]");
   ToolRun info = sidtool("info " + quoted("p.sid"));

@@ -38,7 +38,7 @@ inline sidfile::ImageSpec spec8(int w, int h, int bands) {
   spec.width = w;
   spec.height = h;
   spec.bands = static_cast<std::uint16_t>(bands);
-  spec.dataType = LizardTech::LTI_DATATYPE_UINT8;
+  spec.dataType = LTI_DATATYPE_UINT8;
   return spec;
 }
 

@@ -7,6 +7,9 @@
 #include "tile_fixtures.h"
 #include "tiles/tile_drawable.h"
 
+#include "rxclass.h"
+#include "rxdict.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -156,7 +159,27 @@ TEST_F(TileDrawableTest, IsANonPlottableViewDependentGeometryDrawable) {
   EXPECT_EQ(drawable->drawableType(), AcGiDrawable::kGeometry);
   AcDbExtents extents;
   EXPECT_FALSE(drawable->bounds(extents));
+}
+
+// The drawable's runtime class exists from the application's rxInit (at
+// load) to its deleteAcRxClass (at unload), as an application's class does.
+TEST_F(TileDrawableTest, ItsClassExistsFromRxInitToDeleteAcRxClass) {
+  if (OrvelleTileDrawable::desc() != nullptr) deleteAcRxClass<OrvelleTileDrawable>();
+  EXPECT_EQ(OrvelleTileDrawable::desc(), nullptr);
+  EXPECT_FALSE(drawable->isKindOf(AcGiDrawable::desc())) << "no class yet: of no class";
+  EXPECT_EQ(OrvelleTileDrawable::cast(drawable.get()), nullptr);
+
+  OrvelleTileDrawable::rxInit();
+  acrxBuildClassHierarchy();
+  ASSERT_NE(OrvelleTileDrawable::desc(), nullptr);
+  EXPECT_EQ(OrvelleTileDrawable::desc()->myParent(), AcGiDrawable::desc());
   EXPECT_TRUE(drawable->isKindOf(AcGiDrawable::desc()));
+  EXPECT_EQ(OrvelleTileDrawable::cast(drawable.get()), drawable.get());
+  EXPECT_EQ(acrxClassDictionary()->at(L"OrvelleTileDrawable"), OrvelleTileDrawable::desc());
+
+  deleteAcRxClass<OrvelleTileDrawable>();
+  EXPECT_EQ(OrvelleTileDrawable::desc(), nullptr);
+  EXPECT_EQ(acrxClassDictionary()->at(L"OrvelleTileDrawable"), nullptr);
 }
 
 // ---- drawing ----

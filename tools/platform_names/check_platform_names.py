@@ -29,9 +29,11 @@ import subprocess
 import sys
 
 # Headers of the compiler and the C library the plug-in may include with a
-# .h name (sigsetjmp: the POSIX build's jump out of a fault).
+# .h name (sigsetjmp: the POSIX build's jump out of a fault; Microsoft's
+# compiler and runtime: structured exceptions, processor features, sharing
+# modes).
 COMPILER_HEADERS = {"immintrin.h", "emmintrin.h", "tmmintrin.h", "smmintrin.h", "cpuid.h",
-                    "sanitizer/lsan_interface.h", "setjmp.h"}
+                    "sanitizer/lsan_interface.h", "setjmp.h", "excpt.h", "intrin.h", "share.h"}
 
 IDENTIFIER = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)

@@ -34,15 +34,15 @@ struct DatasetClose {
   void operator()(void* dataset) const { GDALClose(dataset); }
 };
 
-std::optional<LizardTech::LTIDataType> sampleTypeOf(GDALDataType type) {
+std::optional<LTIDataType> sampleTypeOf(GDALDataType type) {
   switch (type) {
-    case GDT_Byte: return LizardTech::LTI_DATATYPE_UINT8;
-    case GDT_UInt16: return LizardTech::LTI_DATATYPE_UINT16;
-    case GDT_Int16: return LizardTech::LTI_DATATYPE_SINT16;
-    case GDT_UInt32: return LizardTech::LTI_DATATYPE_UINT32;
-    case GDT_Int32: return LizardTech::LTI_DATATYPE_SINT32;
-    case GDT_Float32: return LizardTech::LTI_DATATYPE_FLOAT32;
-    case GDT_Float64: return LizardTech::LTI_DATATYPE_FLOAT64;
+    case GDT_Byte: return LTI_DATATYPE_UINT8;
+    case GDT_UInt16: return LTI_DATATYPE_UINT16;
+    case GDT_Int16: return LTI_DATATYPE_SINT16;
+    case GDT_UInt32: return LTI_DATATYPE_UINT32;
+    case GDT_Int32: return LTI_DATATYPE_SINT32;
+    case GDT_Float32: return LTI_DATATYPE_FLOAT32;
+    case GDT_Float64: return LTI_DATATYPE_FLOAT64;
     default: return std::nullopt;
   }
 }
@@ -152,7 +152,7 @@ void createFromImage(const std::string& input, const std::string& output) {
   if (const char* wkt = GDALGetProjectionRef(ds); wkt != nullptr) spec.wkt = wkt;
 
   // Wider samples get a dynamic range computed from the data; its place is reserved now.
-  const bool ranged = *type != LizardTech::LTI_DATATYPE_UINT8;
+  const bool ranged = *type != LTI_DATATYPE_UINT8;
   std::vector<BandRange> ranges(static_cast<size_t>(bands));
   if (ranged) {
     spec.rangeMin.assign(spec.bands, 0.0);

@@ -15,12 +15,12 @@ namespace sidtool {
 
 namespace {
 
-LizardTech::LTIDataType typeFromName(const std::string& name) {
-  static const std::pair<const char*, LizardTech::LTIDataType> kTypes[] = {
-      {"uint8", LizardTech::LTI_DATATYPE_UINT8},     {"sint8", LizardTech::LTI_DATATYPE_SINT8},
-      {"uint16", LizardTech::LTI_DATATYPE_UINT16},   {"sint16", LizardTech::LTI_DATATYPE_SINT16},
-      {"uint32", LizardTech::LTI_DATATYPE_UINT32},   {"sint32", LizardTech::LTI_DATATYPE_SINT32},
-      {"float32", LizardTech::LTI_DATATYPE_FLOAT32}, {"float64", LizardTech::LTI_DATATYPE_FLOAT64}};
+LTIDataType typeFromName(const std::string& name) {
+  static const std::pair<const char*, LTIDataType> kTypes[] = {
+      {"uint8", LTI_DATATYPE_UINT8},     {"sint8", LTI_DATATYPE_SINT8},
+      {"uint16", LTI_DATATYPE_UINT16},   {"sint16", LTI_DATATYPE_SINT16},
+      {"uint32", LTI_DATATYPE_UINT32},   {"sint32", LTI_DATATYPE_SINT32},
+      {"float32", LTI_DATATYPE_FLOAT32}, {"float64", LTI_DATATYPE_FLOAT64}};
   for (const auto& [text, type] : kTypes) {
     if (name == text) return type;
   }

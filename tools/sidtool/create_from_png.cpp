@@ -55,7 +55,7 @@ void createFromImage(const std::string& input, const std::string& output) {
   spec.width = static_cast<std::int32_t>(png.image.width);
   spec.height = static_cast<std::int32_t>(png.image.height);
   spec.bands = bands;
-  spec.dataType = LizardTech::LTI_DATATYPE_UINT8;
+  spec.dataType = LTI_DATATYPE_UINT8;
 
   std::string error;
   auto writer = sidfile::PyramidWriter::create(output, spec, &error);

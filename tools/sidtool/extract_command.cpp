@@ -20,19 +20,18 @@ namespace {
 
 constexpr std::int32_t kStripRows = 256;
 
-using LizardTech::LTIDataType;
 
 // Samples of band `b` as doubles, whatever their type.
 double sampleAt(const std::uint8_t* plane, LTIDataType type, size_t i) {
   switch (type) {
-    case LizardTech::LTI_DATATYPE_UINT8: return plane[i];
-    case LizardTech::LTI_DATATYPE_SINT8: return reinterpret_cast<const std::int8_t*>(plane)[i];
-    case LizardTech::LTI_DATATYPE_UINT16: return reinterpret_cast<const std::uint16_t*>(plane)[i];
-    case LizardTech::LTI_DATATYPE_SINT16: return reinterpret_cast<const std::int16_t*>(plane)[i];
-    case LizardTech::LTI_DATATYPE_UINT32: return reinterpret_cast<const std::uint32_t*>(plane)[i];
-    case LizardTech::LTI_DATATYPE_SINT32: return reinterpret_cast<const std::int32_t*>(plane)[i];
-    case LizardTech::LTI_DATATYPE_FLOAT32: return reinterpret_cast<const float*>(plane)[i];
-    case LizardTech::LTI_DATATYPE_FLOAT64: return reinterpret_cast<const double*>(plane)[i];
+    case LTI_DATATYPE_UINT8: return plane[i];
+    case LTI_DATATYPE_SINT8: return reinterpret_cast<const std::int8_t*>(plane)[i];
+    case LTI_DATATYPE_UINT16: return reinterpret_cast<const std::uint16_t*>(plane)[i];
+    case LTI_DATATYPE_SINT16: return reinterpret_cast<const std::int16_t*>(plane)[i];
+    case LTI_DATATYPE_UINT32: return reinterpret_cast<const std::uint32_t*>(plane)[i];
+    case LTI_DATATYPE_SINT32: return reinterpret_cast<const std::int32_t*>(plane)[i];
+    case LTI_DATATYPE_FLOAT32: return reinterpret_cast<const float*>(plane)[i];
+    case LTI_DATATYPE_FLOAT64: return reinterpret_cast<const double*>(plane)[i];
     default: return 0.0;
   }
 }
@@ -40,11 +39,11 @@ double sampleAt(const std::uint8_t* plane, LTIDataType type, size_t i) {
 // The full range of an integer type.
 std::pair<double, double> typeRange(LTIDataType type) {
   switch (type) {
-    case LizardTech::LTI_DATATYPE_SINT8: return {-128, 127};
-    case LizardTech::LTI_DATATYPE_UINT16: return {0, 65535};
-    case LizardTech::LTI_DATATYPE_SINT16: return {-32768, 32767};
-    case LizardTech::LTI_DATATYPE_UINT32: return {0, 4294967295.0};
-    case LizardTech::LTI_DATATYPE_SINT32: return {-2147483648.0, 2147483647.0};
+    case LTI_DATATYPE_SINT8: return {-128, 127};
+    case LTI_DATATYPE_UINT16: return {0, 65535};
+    case LTI_DATATYPE_SINT16: return {-32768, 32767};
+    case LTI_DATATYPE_UINT32: return {0, 4294967295.0};
+    case LTI_DATATYPE_SINT32: return {-2147483648.0, 2147483647.0};
     default: return {0, 255};
   }
 }
@@ -122,10 +121,10 @@ void extract(const std::vector<std::string>& args) {
   // Wider samples are scaled by the file's dynamic range, else by the type's
   // range (integers) or the range found in the rectangle (floating point).
   std::vector<double> lo(bands, 0.0), hi(bands, 255.0);
-  if (type != LizardTech::LTI_DATATYPE_UINT8) {
+  if (type != LTI_DATATYPE_UINT8) {
     const auto& min = reader->getMinDynamicRange();
     const auto& max = reader->getMaxDynamicRange();
-    const bool floating = type == LizardTech::LTI_DATATYPE_FLOAT32 || type == LizardTech::LTI_DATATYPE_FLOAT64;
+    const bool floating = type == LTI_DATATYPE_FLOAT32 || type == LTI_DATATYPE_FLOAT64;
     std::vector<bool> scan(bands, false);
     for (size_t b = 0; b < bands; ++b) {
       const auto band = static_cast<std::uint16_t>(b);
@@ -178,7 +177,7 @@ void extract(const std::vector<std::string>& args) {
         const size_t at = static_cast<size_t>(j) * static_cast<size_t>(outW) + i;
         for (size_t c = 0; c < static_cast<size_t>(channels); ++c) {
           const double v = sampleAt(strips.plane(c), type, at);
-          const double scaled = type == LizardTech::LTI_DATATYPE_UINT8 ? v : (v - lo[c]) * 255.0 / (hi[c] - lo[c]);
+          const double scaled = type == LTI_DATATYPE_UINT8 ? v : (v - lo[c]) * 255.0 / (hi[c] - lo[c]);
           line[i * static_cast<size_t>(channels) + c] =
               std::isnan(scaled) ? 0 : static_cast<std::uint8_t>(std::clamp(scaled, 0.0, 255.0) + 0.5);
         }

@@ -20,16 +20,34 @@ class AcRxObject;
   static void rxInit();                                                                          \
   static const ACHAR* className() { return L## #CLASS_NAME; }
 
+// Makes the class object of an application's class, once, and enters it in
+// the class dictionary (rx.cpp).
+AcRxClass* arxNewApplicationClass(const wchar_t* name, AcRxClass* parent, AcRxObject* (*constructor)());
+
 // Defines them for a class named by its C++ name, deriving from PARENT_CLASS,
 // whose objects the class object makes with `CONSTRUCTOR` (null: abstract).
-#define ACRX_DEFINE_MEMBERS_WITH(CLASS_NAME, PARENT_CLASS, CONSTRUCTOR)                           \
-  AcRxClass* CLASS_NAME::gpDesc = nullptr;                                                       \
+// An application's class has no class object until the application calls
+// its rxInit() (at kInitAppMsg, then acrxBuildClassHierarchy()): desc() is
+// null until then, and again after deleteAcRxClass at kUnloadAppMsg. The
+// host's own classes (built with ARX_HOST_OWN_CLASSES) exist from their first use.
+#ifdef ARX_HOST_OWN_CLASSES
+#define ARX_CLASS_DESC(CLASS_NAME, PARENT_CLASS, CONSTRUCTOR)                                     \
   AcRxClass* CLASS_NAME::desc() {                                                                \
     static AcRxClass* const theClass = gpDesc =                                                  \
         new AcRxClass(L## #CLASS_NAME, PARENT_CLASS::desc(), CONSTRUCTOR);                       \
     return theClass;                                                                             \
   }                                                                                              \
-  [[maybe_unused]] void CLASS_NAME::rxInit() { desc(); }                                                          \
+  [[maybe_unused]] void CLASS_NAME::rxInit() { desc(); }
+#else
+#define ARX_CLASS_DESC(CLASS_NAME, PARENT_CLASS, CONSTRUCTOR)                                     \
+  AcRxClass* CLASS_NAME::desc() { return gpDesc; }                                               \
+  [[maybe_unused]] void CLASS_NAME::rxInit() {                                                   \
+    if (gpDesc == nullptr) gpDesc = arxNewApplicationClass(L## #CLASS_NAME, PARENT_CLASS::desc(), CONSTRUCTOR); \
+  }
+#endif
+#define ACRX_DEFINE_MEMBERS_WITH(CLASS_NAME, PARENT_CLASS, CONSTRUCTOR)                           \
+  AcRxClass* CLASS_NAME::gpDesc = nullptr;                                                       \
+  ARX_CLASS_DESC(CLASS_NAME, PARENT_CLASS, CONSTRUCTOR)                                          \
   AcRxClass* CLASS_NAME::isA() const { return CLASS_NAME::desc(); }
 
 // An abstract class: its class object makes no objects.

@@ -1,7 +1,12 @@
+#include "rxclass.h"
 #include "rxdict.h"
 #include "rxobject.h"
 
 #include "host_services.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 AcRxClass::AcRxClass(const ACHAR* name, AcRxClass* parent, Constructor constructor)
     : m_name(name), m_parent(parent), m_constructor(constructor) {}
@@ -26,7 +31,12 @@ AcRxClass* AcRxObject::isA() const { return AcRxObject::desc(); }
 AcRxObject* AcRxObject::clone() const { return nullptr; }
 Acad::ErrorStatus AcRxObject::copyFrom(const AcRxObject*) { return Acad::eNotApplicable; }
 Adesk::Boolean AcRxObject::isEqualTo(const AcRxObject* other) const { return other == this; }
-bool AcRxObject::isKindOf(const AcRxClass* aClass) const { return isA()->isDerivedFrom(aClass); }
+// An object of an application class whose class object is not made (or no
+// longer) is of no class: isA() is null.
+bool AcRxObject::isKindOf(const AcRxClass* aClass) const {
+  const AcRxClass* mine = isA();
+  return mine != nullptr && aClass != nullptr && mine->isDerivedFrom(aClass);
+}
 
 ACRX_NO_CONS_DEFINE_MEMBERS(AcRxDictionary, AcRxObject)
 
@@ -60,4 +70,38 @@ AcRxDictionary* acrxSysRegistry() { return &arx_host::services().registry; }
 
 AcRxDictionary* acrxClassDictionary() {
   return AcRxDictionary::cast(acrxSysRegistry()->at(L"ClassDictionary"));
+}
+
+namespace {
+
+// Application classes made by rxInit and not yet linked by acrxBuildClassHierarchy.
+std::vector<AcRxClass*>& unlinkedClasses() {
+  static std::vector<AcRxClass*> classes;
+  return classes;
+}
+
+}  // namespace
+
+AcRxClass* arxNewApplicationClass(const wchar_t* name, AcRxClass* parent, AcRxObject* (*constructor)()) {
+  auto* made = new AcRxClass(name, parent, constructor);
+  if (AcRxDictionary* classes = acrxClassDictionary()) classes->atPut(name, made);
+  unlinkedClasses().push_back(made);
+  return made;
+}
+
+void acrxBuildClassHierarchy() {
+  // Each class made since the last call names its parent by its object; a
+  // class whose parent was deleted meanwhile is refused.
+  for (AcRxClass* made : unlinkedClasses())
+    if (made->myParent() == nullptr) arx_host::reportMisuse(std::wstring(L"class without a parent: ") + made->name());
+  unlinkedClasses().clear();
+}
+
+void deleteAcRxClass(AcRxClass* pClassObj) {
+  if (pClassObj == nullptr) return;
+  if (AcRxDictionary* classes = acrxClassDictionary()) {
+    if (classes->at(pClassObj->name()) == pClassObj) classes->remove(pClassObj->name());
+  }
+  std::erase(unlinkedClasses(), pClassObj);
+  delete pClassObj;
 }

@@ -15,7 +15,11 @@ using LT_STATUS = unsigned int;
 
 constexpr LT_STATUS LT_STS_Success = 0;
 
-enum LTIDataType {
+}  // namespace LizardTech
+
+// The sample types: a C enum at global scope, outside the namespace.
+extern "C" {
+typedef enum LTIDataType {
   LTI_DATATYPE_INVALID = 0,
   LTI_DATATYPE_UINT8 = 1,
   LTI_DATATYPE_SINT8 = 2,
@@ -25,6 +29,5 @@ enum LTIDataType {
   LTI_DATATYPE_SINT32 = 6,
   LTI_DATATYPE_FLOAT32 = 7,
   LTI_DATATYPE_FLOAT64 = 8,
-};
-
-}  // namespace LizardTech
+} LTIDataType;
+}

@@ -110,7 +110,7 @@ Status SidReader::open(const LizardTech::LTFileSpec& file) {
                                                      header.bands, header.dataType);
   }
 
-  const auto type = static_cast<LizardTech::LTIDataType>(header.dataType);
+  const auto type = static_cast<LTIDataType>(header.dataType);
   m_pixel = LizardTech::LTIPixel(type, header.bands);
   const std::uint16_t rangeBands = header.hasRange ? header.bands : 0;
   m_rangeMin = LizardTech::LTIPixel(type, rangeBands);

@@ -3,7 +3,6 @@
 #include "os/library.h"
 #include "os/structured_exception.h"
 
-__attribute__((weak)) PfnDliHook __pfnDliFailureHook2 = nullptr;  // C linkage, as declared
 
 namespace {
 

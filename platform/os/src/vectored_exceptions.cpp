@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstdint>
+#include <ucontext.h>
 #include <mutex>
 #include <vector>
 
@@ -89,9 +91,24 @@ void forward(int signal, siginfo_t* info, void* context) {
   raise(signal);
 }
 
+// A fault at the stack pointer or just below it is the stack running into
+// its guard page (the handler runs on the alternate signal stack, if any).
+bool isStackOverflow(int signal, const siginfo_t* info, void* context) {
+#if defined(__x86_64__) && defined(REG_RSP)
+  if (signal != SIGSEGV || info == nullptr || context == nullptr) return false;
+  const auto sp = static_cast<std::uintptr_t>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RSP]);
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  constexpr std::uintptr_t kReach = std::uintptr_t{64} << 10;  // the largest frame's stack probe
+  return address < sp + 4096 && address + kReach >= sp;
+#else
+  (void)signal, (void)info, (void)context;
+  return false;
+#endif
+}
+
 void onFault(int signal, siginfo_t* info, void* context) {
   EXCEPTION_RECORD record{};
-  record.ExceptionCode = codeOf(signal, info);
+  record.ExceptionCode = isStackOverflow(signal, info, context) ? EXCEPTION_STACK_OVERFLOW : codeOf(signal, info);
   record.ExceptionAddress = info != nullptr ? info->si_addr : nullptr;
   if (offer(record, static_cast<PCONTEXT>(context))) return;
   forward(signal, info, context);

@@ -12,14 +12,14 @@ std::uint32_t bytesPerSample(int dataType) {
 
 const char* sampleTypeName(int dataType) {
   switch (dataType) {
-    case LizardTech::LTI_DATATYPE_UINT8: return "uint8";
-    case LizardTech::LTI_DATATYPE_SINT8: return "sint8";
-    case LizardTech::LTI_DATATYPE_UINT16: return "uint16";
-    case LizardTech::LTI_DATATYPE_SINT16: return "sint16";
-    case LizardTech::LTI_DATATYPE_UINT32: return "uint32";
-    case LizardTech::LTI_DATATYPE_SINT32: return "sint32";
-    case LizardTech::LTI_DATATYPE_FLOAT32: return "float32";
-    case LizardTech::LTI_DATATYPE_FLOAT64: return "float64";
+    case LTI_DATATYPE_UINT8: return "uint8";
+    case LTI_DATATYPE_SINT8: return "sint8";
+    case LTI_DATATYPE_UINT16: return "uint16";
+    case LTI_DATATYPE_SINT16: return "sint16";
+    case LTI_DATATYPE_UINT32: return "uint32";
+    case LTI_DATATYPE_SINT32: return "sint32";
+    case LTI_DATATYPE_FLOAT32: return "float32";
+    case LTI_DATATYPE_FLOAT64: return "float64";
     default: return "unknown";
   }
 }

@@ -51,8 +51,9 @@ using PfnDliHook = FARPROC(WINAPI*)(unsigned notification, DelayLoadInfo* info);
 // Called when a step fails; a non-null answer (a module for dliFailLoadLib,
 // a function for dliFailGetProc) lets the binding go on. Each module has its
 // own; a module installs its hook by defining this variable with its hook as
-// the initial value (the helper's own definition is weak and null).
-extern "C" PfnDliHook __pfnDliFailureHook2;
+// the initial value (the helper's own definition is weak and null). Const, as
+// the compiler's delayimp.h declares it: assigning it at run time is refused.
+extern "C" const PfnDliHook __pfnDliFailureHook2;
 
 // One delay-loaded library, as the import library describes it.
 struct DelayLoadImport {

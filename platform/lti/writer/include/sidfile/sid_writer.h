@@ -19,7 +19,7 @@ struct GeoTransform {
 struct ImageSpec {
   int32_t width = 0, height = 0;                                 // full-resolution size
   uint16_t bands = 1;                                            // band count, 1..64
-  LizardTech::LTIDataType dataType = LizardTech::LTI_DATATYPE_UINT8;  // sample type
+  LTIDataType dataType = LTI_DATATYPE_UINT8;  // sample type
   std::optional<GeoTransform> geo;         // nullopt: the neutral placement (x=0, y=height-1, xRes=1, yRes=-1)
   std::string wkt;                         // empty: none
   std::vector<double> rangeMin, rangeMax;  // empty: no dynamic range; else one per band, written as given
