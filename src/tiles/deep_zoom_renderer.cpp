@@ -2,6 +2,7 @@
 
 #include "image/mrsid_image.h"
 #include "plugin/host_scope.h"
+#include "plugin/undo_recording_off.h"
 #include "tiles/compose_tile.h"
 #include "tiles/deep_zoom_levels.h"
 #include "tiles/region_tile_decoder.h"
@@ -374,8 +375,14 @@ void DeepZoomRenderer::applyHostImageVisibility() {
   if (document == nullptr) return;
   DocumentLock lock(document, AcAp::kWrite);
   if (lock.locked()) {
+    // Deep zoom's own switching is no step the user could undo.
+    const UndoRecordingOff noUndo(database);
     OpenedObject<AcDbRasterImage> entity(rasterEntityId, AcDb::kForWrite);
-    if (entity) {
+    if (entity && hideHostImage && (!entity->isImageShown() || !entity->isSetDisplayOpt(AcDbRasterImage::kShow))) {
+      // The user switched the image off: the host shows none of it, nor does deep zoom.
+      entity.close();
+      hide();
+    } else if (entity) {
       entity->setShowImage(!hideHostImage);
       hostImageHidden = hideHostImage;
     } else if (entity.status() == Acad::eNullObjectId || entity.status() == Acad::eWasErased) {

@@ -28,6 +28,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class MrSIDImage;
 
@@ -64,10 +66,16 @@ class DeepZoomRenderer {
   bool refreshAdjustments();
   // True when a new round of decodes of a region given up on was started.
   bool retryFailed();
-  // Makes the entity's show-image setting follow the wish, under a write lock.
+  // Makes the entity's show-image setting follow the wish, under a write lock
+  // and recording no undo; an image the user switched off is left alone and
+  // its detail taken away.
   void applyHostImageVisibility();
   // Shows the host image for a plot while keeping the wish to hide it.
   void showHostImageNow();
+  // The image's layer: the detail is drawn only in viewports that show it.
+  void setImageLayer(AcDbObjectId layerId) { drawable->setImageLayer(layerId); }
+  // The image's clip boundary in drawing units (empty: not clipped).
+  void setClipPolygon(std::vector<ClipPoint> polygon) { drawable->setClipPolygon(std::move(polygon)); }
   // Never touches the entity again.
   void detachEntity();
 
