@@ -7,7 +7,9 @@
 #include "acdb.h"
 #include "adesk.h"
 #include "dbdict.h"
+#include "dbidar.h"
 #include "dbsymtb.h"
+#include "gept2dar.h"
 #include "gevec3d.h"
 #include "imgdef.h"
 #include "imgent.h"
@@ -148,7 +150,7 @@ bool attachPlotTile(const PlotTile& tile, std::int32_t imageWidth, std::int32_t 
     if (!clip.empty()) {
       tileClip = tileClipBoundary(clip, tile, imageWidth, imageHeight);
       // The boundary leaves nothing of this tile: the host shows nothing there either.
-      if (tileClip.isEmpty()) {
+      if (tileClip.length() == 0) {
         DeleteFileW(tile.bitmapPath.c_str());
         return true;
       }
@@ -173,7 +175,7 @@ bool attachPlotTile(const PlotTile& tile, std::int32_t imageWidth, std::int32_t 
     image->setContrast(adjustments.contrast);
     image->setFade(adjustments.fade);
     // Each tile carries the part of the source's boundary that falls on it.
-    if (!tileClip.isEmpty() && image->setClipBoundary(AcDbRasterImage::kPoly, tileClip) == Acad::eOk)
+    if (!tileClip.length() == 0 && image->setClipBoundary(AcDbRasterImage::kPoly, tileClip) == Acad::eOk)
       image->setDisplayOpt(AcDbRasterImage::kClip, true);
 
     AcDbObjectId imageId;

@@ -4,6 +4,7 @@
 
 #include "acdb.h"
 #include "dbsymtb.h"
+#include "gept2dar.h"
 #include "gept3d.h"
 #include "gevec3d.h"
 #include "imgdef.h"

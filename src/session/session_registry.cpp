@@ -6,6 +6,8 @@
 #include "plot/plot_state.h"
 #include "plugin/host_scope.h"
 #include "session/adjust_reactor.h"
+#include "session/draw_order.h"
+#include "tiles/entities_above.h"
 #include "session/image_display.h"
 #include "session/view_geometry.h"
 #include "tiles/decode_pool.h"
@@ -163,6 +165,7 @@ void SessionRegistry::refreshAll() {
     }
     session.renderer->setImageLayer(layerId);
     session.renderer->setClipPolygon(readClipPolygon(session.entityId));
+    session.renderer->setEntitiesAbove(entitiesAbove(readDrawOrder(session.entityId), session.entityId));
     const double a = session.u.length();
     const double b = session.v.length();
     if (!(a > 0) || !(b > 0)) continue;

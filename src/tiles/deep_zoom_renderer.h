@@ -76,6 +76,8 @@ class DeepZoomRenderer {
   void setImageLayer(AcDbObjectId layerId) { drawable->setImageLayer(layerId); }
   // The image's clip boundary in drawing units (empty: not clipped).
   void setClipPolygon(std::vector<ClipPoint> polygon) { drawable->setClipPolygon(std::move(polygon)); }
+  // The entities drawn above the image, which the drawable draws over its pictures.
+  void setEntitiesAbove(std::vector<AcDbObjectId> ids) { drawable->setEntitiesAbove(std::move(ids)); }
   // Never touches the entity again.
   void detachEntity();
 

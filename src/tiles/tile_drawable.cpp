@@ -1,6 +1,7 @@
 #include "tiles/tile_drawable.h"
 
 #include "session/view_geometry.h"
+#include "plugin/host_scope.h"
 #include "tiles/picture_budget.h"
 
 #include "acgitransient.h"
@@ -89,6 +90,11 @@ void OrvelleTileDrawable::drawPictures(AcGiGeometry& geometry) {
   if (overview && !(detail && detail->fade > 0)) drawPicture(geometry, *overview);
   if (detail) drawPicture(geometry, *detail);
   if (clipped) geometry.popClipBoundary();
+  // What lies above the image in draw order shows above its pictures too.
+  for (const AcDbObjectId id : entitiesAbove) {
+    OpenedObject<AcDbEntity> entity(id, AcDb::kForRead);
+    if (entity) geometry.draw(entity.get());
+  }
 }
 
 void OrvelleTileDrawable::setDetailTile(std::shared_ptr<const OrvelleTileDescriptor> tile) {

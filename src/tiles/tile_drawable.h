@@ -67,6 +67,9 @@ class OrvelleTileDrawable : public AcGiDrawable {
   // The image's clip boundary in drawing units: the pictures are drawn only
   // inside it (empty: not clipped).
   void setClipPolygon(std::vector<ClipPoint> polygon) { clipPolygon = std::move(polygon); }
+  // The entities the image's space draws after it: drawn again over the
+  // pictures, through the host, so that they stay above them.
+  void setEntitiesAbove(std::vector<AcDbObjectId> ids) { entitiesAbove = std::move(ids); }
   // A usable picture replaces the previous one; an
   // unusable one is dropped and the previous picture stays.
   void setDetailTile(std::shared_ptr<const OrvelleTileDescriptor> tile);
@@ -113,4 +116,5 @@ class OrvelleTileDrawable : public AcGiDrawable {
   AcArray<int> viewportNumbers{0, 8};                                      // the list it was added with
   AcDbObjectId imageLayer;                                                 // main thread: the image's layer, or null
   std::vector<ClipPoint> clipPolygon;                                      // main thread: its clip in drawing units, or empty
+  std::vector<AcDbObjectId> entitiesAbove;                                 // main thread: drawn after the pictures, in order
 };

@@ -113,21 +113,22 @@ std::unique_ptr<testsupport::TempDir> RespectDrawing::shared;
 
 TEST_F(RespectDrawing, ZoomingRecordsNoUndoAndUUndoesTheUsersLastCommand) {
   const std::string drawing = dir.file("drawing.dwg");
+  const std::string zooms = window() + "WAIT IDLE\nRTPAN 40,0 4 10\nWAIT IDLE\nRTZOOM 1.5 3 10\nWAIT IDLE\n" +
+                            "RTZOOM 0.6667 3 10\n" + window() + "WAIT IDLE\n";
   const std::string out = host("SAVE " + drawing + "\nOPEN " + drawing + "\nGETVAR DBMOD\nGETVAR UNDOGROUPS\n" +
-                               "LINE 0,0 100,100\n" + window() + "WAIT IDLE\nRTPAN 40,0 4 10\nWAIT IDLE\n" +
-                               "RTZOOM 1.5 3 10\nWAIT IDLE\nRTZOOM 0.6667 3 10\n" + window() + "WAIT IDLE\n" +
-                               shot("sharp.png") + "GETVAR UNDOGROUPS\nGETVAR DBMOD\nU\nGETVAR UNDOGROUPS\n");
+                               zooms + "GETVAR DBMOD\nGETVAR UNDOGROUPS\nLINE 0,0 100,100\nZOOM E\nWAIT IDLE\n" +
+                               zooms + shot("sharp.png") + "GETVAR UNDOGROUPS\nU\nGETVAR UNDOGROUPS\n");
   EXPECT_EQ(out.find("still armed"), std::string::npos) << out;
   // Deep zoom was at work: the screen is the file's own pixels.
   EXPECT_GT(matching(picture("sharp.png"), sharpWindow()), 0.999);
-  // Opened: nothing to undo; the line is the one group, and U takes it.
-  EXPECT_EQ(printed(out, "UNDOGROUPS"), (std::vector<std::string>{"0", "1", "0"})) << out;
+  // Opened and zoomed: nothing to undo; the line is the one group, and U takes it.
+  EXPECT_EQ(printed(out, "UNDOGROUPS"), (std::vector<std::string>{"0", "0", "1", "0"})) << out;
   EXPECT_NE(out.find("Undone: LINE."), std::string::npos) << out;
-  // What the drawing-modified flag says after opening (the image's
-  // definition loaded again) and after the zooms, for the record.
+  // What the drawing-modified flag says after opening and after the zooms
+  // (deep zoom's hiding of the host image changes the entity), for the record.
   const std::vector<std::string> dbmod = printed(out, "DBMOD");
   ASSERT_EQ(dbmod.size(), 2u) << out;
-  std::printf("DBMOD after OPEN: %s; after a line and zooms with deep zoom at work: %s\n", dbmod[0].c_str(),
+  std::printf("DBMOD after OPEN: %s; after zooms with deep zoom at work: %s\n", dbmod[0].c_str(),
               dbmod[1].c_str());
 }
 
@@ -178,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HidingCase{"DisplaySwitchedOff", "IMAGESHOW LAST OFF", "IMAGESHOW LAST ON"}),
     [](const ::testing::TestParamInfo<HidingCase>& info) { return std::string(info.param.name); });
 
-TEST_F(RespectDrawing, PlotTilesStayBeneathWhatLiesAboveAndUGivesTheDrawingBack) {
+TEST_F(RespectDrawing, WhatLiesAboveStaysAboveOnScreenAndPageAndUAfterThePlotGivesTheDrawingBack) {
   // A 100 x 50 picture attached over the image, so above it in draw order.
   const std::string png = dir.file("above.png");
   test_png::write(png, 100, 50, 0xC02040FFu);
@@ -186,13 +187,36 @@ TEST_F(RespectDrawing, PlotTilesStayBeneathWhatLiesAboveAndUGivesTheDrawingBack)
   const std::string plot = "-PLOT " + dir.file("page.png") + " WINDOW " + std::to_string(kX) + "," +
                            std::to_string(kY) + " " + std::to_string(kX + 400) + "," + std::to_string(kY + 225) +
                            "\n";
-  const std::string out = host("-IMAGEATTACH " + png + " 8100,6050 1\n" + window() + "WAIT IDLE\nSAVE " + before +
-                               "\n" + plot + "U\nSAVE " + after + "\nWAIT IDLE\n" + "ARX UNLOAD\n" +
+  const std::string out = host("-IMAGEATTACH " + png + " 8100,6050 1\nLINE 8000,6010 8400,6010\n" + window() +
+                               "WAIT IDLE\n" + shot("screen.png") + "SAVE " + before + "\n" + plot + "U\nSAVE " + after + "\nWAIT IDLE\n" + "ARX UNLOAD\n" +
                                "-PLOT " + dir.file("host_page.png") + " WINDOW " + std::to_string(kX) + "," +
                                std::to_string(kY) + " " + std::to_string(kX + 400) + "," +
                                std::to_string(kY + 225) + "\n");
   EXPECT_EQ(out.find("still armed"), std::string::npos) << out;
   EXPECT_NE(out.find("Undone: -PLOT."), std::string::npos) << out;
+  // On screen the picture and the line above the image show over its detail.
+  const atil_host::HostImage screen = picture("screen.png");
+  auto screenAt = [&](int col, int row) {
+    const std::uint8_t* pixel = &screen.pixels[(static_cast<size_t>(row) * screen.width + col) * 4];
+    return std::vector<int>{pixel[0], pixel[1], pixel[2]};
+  };
+  for (int col : {210, 300, 390})
+    for (int row : {260, 300, 340}) EXPECT_EQ(screenAt(col, row), (std::vector<int>{0xC0, 0x20, 0x40})) << col << "," << row;
+  // The line at y 6010 is screen row 430, give or take the rounding. The
+  // host's own one-pixel lines leave a few columns out (33 of 800 here, the
+  // same without the plug-in), hence the bound.
+  int blue = 0;
+  for (int col = 0; col < 800; ++col) {
+    bool found = false;
+    for (int row = 428; row <= 432; ++row) found = found || screenAt(col, row) == std::vector<int>{0, 0, 255};
+    blue += found;
+  }
+  EXPECT_GE(blue, 760) << "the line above the image is hidden by the detail";
+  std::vector<std::uint8_t> sharp = sharpWindow();
+  for (int row = 250; row < 350; ++row)  // where the picture lies, the detail is not expected
+    for (int col = 200; col < 400; ++col)
+      for (int k = 0; k < 3; ++k) sharp[(static_cast<size_t>(row) * 800 + col) * 3 + k] = screenAt(col, row)[k];
+  EXPECT_GT(matching(screen, sharp), 0.99) << "elsewhere the screen is the file's own pixels";
   // The page fits the window: 400 x 225 units centred on 1169 x 827 pixels.
   const atil_host::HostImage page = picture("page.png"), hostPage = picture("host_page.png");
   ASSERT_EQ(page.width, hostPage.width);
