@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -241,6 +243,60 @@ TEST_F(RespectDrawing, WhatLiesAboveStaysAboveOnScreenAndPageAndUAfterThePlotGiv
   EXPECT_EQ(testsupport::fileText(after), testsupport::fileText(before)) << out;
   EXPECT_FALSE(testsupport::fileText(before).empty());
 }
+
+// A clip boundary and what lies inside it on screen (screen column, row).
+struct ClipCase {
+  const char* name;                          // the test's name
+  const char* clip;                          // the IMAGECLIP arguments, in drawing units
+  bool (*inside)(double col, double row);    // inside the boundary, on screen
+  double (*edge)(double col, double row);    // screen pixels to the boundary
+};
+
+class ClippedStaysClipped : public RespectDrawing, public ::testing::WithParamInterface<ClipCase> {};
+
+TEST_P(ClippedStaysClipped, DetailOnlyInsideTheBoundaryThenEverywhereWithClippingOff) {
+  const ClipCase& c = GetParam();
+  const std::string out = host(window() + "WAIT IDLE\nIMAGECLIP LAST " + c.clip + "\nWAIT IDLE\n" +
+                               shot("clipped.png") + "IMAGECLIP LAST OFF\nWAIT IDLE\n" + shot("off.png") +
+                               "IMAGECLIP LAST ON\nARX UNLOAD\n" + shot("host.png"));
+  EXPECT_EQ(out.find("still armed"), std::string::npos) << out;
+  const std::vector<std::uint8_t> sharp = sharpWindow();
+  const atil_host::HostImage clipped = picture("clipped.png"), host = picture("host.png");
+  size_t wrongInside = 0, wrongOutside = 0, inside = 0;
+  for (int row = 0; row < 450; ++row)
+    for (int col = 0; col < 800; ++col) {
+      if (c.edge(col + 0.5, row + 0.5) < 3) continue;  // the boundary's own pixels may round either way
+      const size_t i = static_cast<size_t>(row) * 800 + col;
+      if (c.inside(col + 0.5, row + 0.5)) {
+        ++inside;
+        for (int k = 0; k < 3; ++k) wrongInside += std::abs(clipped.pixels[i * 4 + k] - sharp[i * 3 + k]) > 2;
+      } else {
+        wrongOutside += std::memcmp(&clipped.pixels[i * 4], &host.pixels[i * 4], 3) != 0;
+      }
+    }
+  EXPECT_GT(inside, 1000u);
+  EXPECT_LT(wrongInside, inside / 500) << "inside the boundary the detail";
+  EXPECT_EQ(wrongOutside, 0u) << "outside it what the host draws of the clipped image";
+  EXPECT_GT(matching(picture("off.png"), sharp), 0.999) << "clipping off: the whole view in detail";
+}
+
+// Drawing (x, y) is screen column 2 (x - 8000), row 2 (6225 - y).
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, ClippedStaysClipped,
+    ::testing::Values(
+        ClipCase{"Rectangle", "8100,6050 8300,6150",
+                 [](double col, double row) { return col > 200 && col < 600 && row > 150 && row < 350; },
+                 [](double col, double row) {
+                   return std::min({std::abs(col - 200), std::abs(col - 600), std::abs(row - 150), std::abs(row - 350)});
+                 }},
+        // A triangle with corners at screen (200, 350), (600, 350) and (200, 150).
+        ClipCase{"Polygon", "POLY 8100,6050 8300,6050 8100,6150",
+                 [](double col, double row) { return col > 200 && row < 350 && (col - 200) + 2 * (350 - row) < 400; },
+                 [](double col, double row) {
+                   const double hyp = std::abs((col - 200) + 2 * (350 - row) - 400) / std::sqrt(5.0);
+                   return std::min({std::abs(col - 200), std::abs(row - 350), hyp});
+                 }}),
+    [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RespectDrawing, UAfterTheImportTakesImageDefinitionAndSessionAway) {
   const std::string before = dir.file("before.dwg"), after = dir.file("after.dwg");
