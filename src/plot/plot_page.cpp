@@ -6,6 +6,7 @@
 #include "plot/plot_state.h"
 #include "plot/plot_tiles.h"
 #include "plugin/host_scope.h"
+#include "session/image_display.h"
 #include "session/session_registry.h"
 #include "tiles/deep_zoom_renderer.h"
 
@@ -154,6 +155,13 @@ void renderSessionsForPlot(AcApDocument& document, const std::vector<PlotRegion>
   // its images are not on this page.
   SessionRegistry::instance().forEachSession([&](DeepZoomSession& session) {
     if (!session.image || session.entityId.database() != database) return;
+    // An image the page does not show gets no tiles (a viewport freezing its
+    // layer leaves out its tiles too, which take the image's layer).
+    ImageDisplay display;
+    AcDbObjectId layerId;
+    if (!readImageDisplay(session.entityId, session.renderer->isHostImageHidden(), display, layerId) ||
+        !hostShowsImage(display))
+      return;
     PlotImagePlacement placement{session.origin, session.u, session.v, session.image->m_width,
                                  session.image->m_height};
     const std::vector<PlotRequest> requests = planPlotRequests(

@@ -1,18 +1,25 @@
 #include "plot/plot_state.h"
 #include "plot/plot_tiles.h"
 #include "plugin/host_scope.h"
+#include "tiles/image_clip.h"
 
 #include "acadstrc.h"
 #include "acdb.h"
 #include "adesk.h"
 #include "dbdict.h"
+#include "dbidar.h"
 #include "dbsymtb.h"
+#include "gept2dar.h"
 #include "gevec3d.h"
 #include "imgdef.h"
 #include "imgent.h"
+#include "sorttab.h"
+
+#include <windows.h>
 
 #include <cwchar>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -32,6 +39,35 @@ Adjustments readAdjustments(AcDbObjectId entityId) {
     result.fade = source->fade();
   }
   return result;
+}
+
+// The source's clip boundary while clipping is on, in fractions of its
+// width and height (y up); empty when it is not clipped.
+std::vector<ClipPoint> readClipFractions(AcDbObjectId entityId) {
+  std::vector<ClipPoint> boundary;
+  AcDbObjectId definitionId;
+  {
+    OpenedObject<AcDbRasterImage> source(entityId, AcDb::kForRead);
+    if (!source || !source->isClipped()) return {};
+    const AcGePoint2dArray& points = source->clipBoundary();
+    for (int i = 0; i < points.length(); ++i) boundary.push_back({points[i].x, points[i].y});
+    definitionId = source->imageDefId();
+  }
+  // The boundary counts the pixels of the host's own copy, which the definition sizes.
+  OpenedObject<AcDbRasterImageDef> definition(definitionId, AcDb::kForRead);
+  if (!definition) return {};
+  return clipPolygonInDrawing(boundary, definition->size().x, definition->size().y, {0, 0}, {1, 0}, {0, 1});
+}
+
+// The part of the source's clip (in its fractions) that falls on the tile,
+// in the tile bitmap's own pixel coordinates; empty when none does.
+AcGePoint2dArray tileClipBoundary(const std::vector<ClipPoint>& fractions, const PlotTile& tile, double W, double H) {
+  const double s0 = tile.x / W, s1 = (tile.x + static_cast<double>(tile.width)) / W;
+  const double t0 = 1.0 - (tile.y + static_cast<double>(tile.height)) / H, t1 = 1.0 - tile.y / H;
+  AcGePoint2dArray points;
+  for (const ClipPoint& p : clipPolygonToRect(fractions, s0, t0, s1, t1))
+    points.append(AcGePoint2d((p.x - s0) / (s1 - s0) * tile.outWidth - 0.5, (p.y - t0) / (t1 - t0) * tile.outHeight - 0.5));
+  return points;
 }
 
 // Creates the tile's definition in the image dictionary, loaded from its
@@ -66,8 +102,23 @@ void removeDefinition(AcDbDatabase* database, AcDbObjectId definitionId) {
   }
 }
 
-// Appends `image` to the owner block of `entityId`, on that entity's layer.
-bool appendBeside(AcDbObjectId entityId, AcDbRasterImage* image, AcDbObjectId& imageId) {
+// Puts the appended tile `imageId` directly above its source `entityId` in
+// the block's draw order: what the user put above the source stays above
+// the tile, and the order of the drawing's own entities does not change.
+bool moveAboveSource(AcDbBlockTableRecord& owner, AcDbObjectId imageId, AcDbObjectId entityId) {
+  AcDbSortentsTable* opened = nullptr;
+  if (owner.getSortentsTable(opened, AcDb::kForWrite, true) != Acad::eOk || opened == nullptr) return false;
+  OpenedObject<AcDbSortentsTable> table(opened);
+  AcDbObjectIdArray moved;
+  moved.append(imageId);
+  return table->moveAbove(moved, entityId) == Acad::eOk;
+}
+
+// Appends `image` to the owner block of `entityId`, on that entity's layer,
+// directly above it in draw order. False when it was not appended; an
+// appended image that could not be ordered is erased and `ordered` false.
+bool appendBeside(AcDbObjectId entityId, AcDbRasterImage* image, AcDbObjectId& imageId, bool& ordered) {
+  ordered = false;
   AcDbObjectId ownerId;
   {
     OpenedObject<AcDbEntity> source;
@@ -78,7 +129,11 @@ bool appendBeside(AcDbObjectId entityId, AcDbRasterImage* image, AcDbObjectId& i
   if (ownerId.isNull()) return false;
   OpenedObject<AcDbBlockTableRecord> owner;
   if (owner.open(ownerId, AcDb::kForWrite) != Acad::eOk) return false;
-  return owner->appendAcDbEntity(imageId, image) == Acad::eOk;
+  if (owner->appendAcDbEntity(imageId, image) != Acad::eOk) return false;
+  ordered = moveAboveSource(*owner, imageId, entityId);
+  // A tile over everything the user put above its source would hide it.
+  if (!ordered) image->erase(true);
+  return true;
 }
 
 }  // namespace
@@ -90,6 +145,16 @@ bool attachPlotTile(const PlotTile& tile, std::int32_t imageWidth, std::int32_t 
     AcDbDatabase* database = entityId.database();
     if (database == nullptr) return false;
     const Adjustments adjustments = readAdjustments(entityId);
+    const std::vector<ClipPoint> clip = readClipFractions(entityId);
+    AcGePoint2dArray tileClip;
+    if (!clip.empty()) {
+      tileClip = tileClipBoundary(clip, tile, imageWidth, imageHeight);
+      // The boundary leaves nothing of this tile: the host shows nothing there either.
+      if (tileClip.length() == 0) {
+        DeleteFileW(tile.bitmapPath.c_str());
+        return true;
+      }
+    }
     const AcDbObjectId definitionId = addDefinition(database, tile);
     if (definitionId.isNull()) return false;
 
@@ -109,14 +174,22 @@ bool attachPlotTile(const PlotTile& tile, std::int32_t imageWidth, std::int32_t 
     image->setBrightness(adjustments.brightness);
     image->setContrast(adjustments.contrast);
     image->setFade(adjustments.fade);
+    // Each tile carries the part of the source's boundary that falls on it.
+    if (!tileClip.length() == 0 && image->setClipBoundary(AcDbRasterImage::kPoly, tileClip) == Acad::eOk)
+      image->setDisplayOpt(AcDbRasterImage::kClip, true);
 
     AcDbObjectId imageId;
-    if (!appendBeside(entityId, image.get(), imageId)) {
+    bool ordered = false;
+    if (!appendBeside(entityId, image.get(), imageId, ordered)) {
       image.reset();
       removeDefinition(database, definitionId);
       return false;
     }
     image.release()->close();  // the owner block owns it now
+    if (!ordered) {
+      removeDefinition(database, definitionId);
+      return false;
+    }
     plotState().temporaryPlotImages.push_back({imageId, definitionId, tile.bitmapPath});
     return true;
   } catch (...) {

@@ -95,7 +95,10 @@ bool renderPlotTile(MrSIDImage& image, PlotTile& tile, const PlotTileNamer* name
 // Attaches a done tile of an imageWidth x imageHeight image as a temporary
 // image definition and raster image entity over `entityId`'s image, in its
 // owner block, on its layer and with its brightness, contrast and fade, and
-// appends it to the plot state's temporaryPlotImages. False, with nothing
+// appends it to the plot state's temporaryPlotImages; directly above the
+// source in draw order, clipped to the part of the source's clip boundary
+// that falls on it. A tile the boundary leaves nothing of is not attached,
+// its bitmap deleted, and counts as made (true). False, with nothing
 // of the tile left in the drawing, on any failure (the caller deletes the
 // bitmap). Main thread, inside a write lock of the entity's document.
 bool attachPlotTile(const PlotTile& tile, std::int32_t imageWidth, std::int32_t imageHeight, AcDbObjectId entityId,

@@ -7,6 +7,9 @@
 #include "plot/plot_state.h"
 #include "plugin/host_scope.h"
 #include "session/adjust_reactor.h"
+#include "session/draw_order.h"
+#include "tiles/entities_above.h"
+#include "session/image_display.h"
 #include "session/view_geometry.h"
 #include "tiles/decode_pool.h"
 #include "tiles/deep_zoom_renderer.h"
@@ -161,6 +164,17 @@ void SessionRegistry::refreshAll() {
       session.renderer->hide();
       continue;
     }
+    // Where the host shows none of the image, deep zoom neither decodes nor draws.
+    ImageDisplay display;
+    AcDbObjectId layerId;
+    if (!readImageDisplay(session.entityId, session.renderer->isHostImageHidden(), display, layerId) ||
+        !hostShowsImage(display)) {
+      session.renderer->hide();
+      continue;
+    }
+    session.renderer->setImageLayer(layerId);
+    session.renderer->setClipPolygon(readClipPolygon(session.entityId));
+    session.renderer->setEntitiesAbove(entitiesAbove(readDrawOrder(session.entityId), session.entityId));
     const double a = session.u.length();
     const double b = session.v.length();
     if (!(a > 0) || !(b > 0)) continue;
@@ -302,7 +316,18 @@ void SessionRegistry::retryFailedAll() {
   forEachSession([](DeepZoomSession& s) { s.renderer->retryFailed(); });
 }
 
+void SessionRegistry::userCommandStarted(AcDbDatabase* database) {
+  ++userCommandsRunning;
+  showHostImagesOf(database);
+}
+
+void SessionRegistry::userCommandEnded() {
+  if (userCommandsRunning > 0) --userCommandsRunning;
+}
+
 void SessionRegistry::applyHostVisibilityAll() {
+  // A command the user runs sees the images as the user left them.
+  if (userCommandsRunning > 0) return;
   const PlotState& plot = plotState();
   if (plot.plotInProgress || plot.plotCommandActive || plot.backgroundPublishPending || hasTemporaryPlotImages())
     return;

@@ -91,6 +91,12 @@ class SessionRegistry {
   // Shows the host images that deep zoom hides in `database` while keeping
   // the wish to hide them (a save or a plot must not store them hidden).
   void showHostImagesOf(AcDbDatabase* database);
+  // A command other than a view command starts in `database`: the host
+  // images deep zoom hides there are shown until it ends, so that what it
+  // reads and changes is the user's own setting (deep zoom tells its own
+  // switching from the user's this way).
+  void userCommandStarted(AcDbDatabase* database);
+  void userCommandEnded();
   // Hands the entity's adjustments to its renderer; true when they are not
   // those its pictures are composed with (a refresh composes them anew).
   bool forwardAdjustments(AcDbObjectId entityId, int brightness, int contrast, int fade);
@@ -118,6 +124,7 @@ class SessionRegistry {
   static void reportUnreadableFile(DeepZoomSession& session);
 
   std::map<Key, DeepZoomSession> m_sessions;  // every session, in key order
+  int userCommandsRunning = 0;                // commands other than view commands now running
 };
 
 // True while a plot or publish is under way; deep zoom then stands still.

@@ -2,6 +2,7 @@
 
 #include "image/mrsid_image.h"
 #include "plugin/host_scope.h"
+#include "plugin/undo_recording_off.h"
 #include "tiles/compose_tile.h"
 #include "tiles/deep_zoom_levels.h"
 #include "tiles/picture_crop.h"
@@ -65,7 +66,25 @@ DeepZoomRenderer::DetailView DeepZoomRenderer::makeView(int viewport, bool clipp
   view.clipped = clipped;
   view.drawable = std::make_unique<OrvelleTileDrawable>(*pictureBudget);
   view.drawable->keepToViewport(viewport);
+  view.drawable->setImageLayer(imageLayer);
+  view.drawable->setClipPolygon(clipPolygon);
+  view.drawable->setEntitiesAbove(entitiesAbove);
   return view;
+}
+
+void DeepZoomRenderer::setImageLayer(AcDbObjectId layerId) {
+  imageLayer = layerId;
+  for (DetailView& view : views) view.drawable->setImageLayer(layerId);
+}
+
+void DeepZoomRenderer::setClipPolygon(std::vector<ClipPoint> polygon) {
+  clipPolygon = std::move(polygon);
+  for (DetailView& view : views) view.drawable->setClipPolygon(clipPolygon);
+}
+
+void DeepZoomRenderer::setEntitiesAbove(std::vector<AcDbObjectId> ids) {
+  entitiesAbove = std::move(ids);
+  for (DetailView& view : views) view.drawable->setEntitiesAbove(entitiesAbove);
 }
 
 bool DeepZoomRenderer::readEntityAdjustments(std::int32_t& b, std::int32_t& c, std::int32_t& f) const {
@@ -528,8 +547,14 @@ void DeepZoomRenderer::applyHostImageVisibility() {
   if (document == nullptr) return;
   DocumentLock lock(document, AcAp::kWrite);
   if (lock.locked()) {
+    // Deep zoom's own switching is no step the user could undo.
+    const UndoRecordingOff noUndo(database);
     OpenedObject<AcDbRasterImage> entity(rasterEntityId, AcDb::kForWrite);
-    if (entity) {
+    if (entity && hideHostImage && (!entity->isImageShown() || !entity->isSetDisplayOpt(AcDbRasterImage::kShow))) {
+      // The user switched the image off: the host shows none of it, nor does deep zoom.
+      entity.close();
+      hide();
+    } else if (entity) {
       entity->setShowImage(!hideHostImage);
       hostImageHidden = hideHostImage;
     } else if (entity.status() == Acad::eNullObjectId || entity.status() == Acad::eWasErased) {

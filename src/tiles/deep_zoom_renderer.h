@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class MrSIDImage;
@@ -82,10 +83,18 @@ class DeepZoomRenderer {
   bool refreshAdjustments();
   // True when a new round of decodes of a region given up on was started.
   bool retryFailed();
-  // Makes the entity's show-image setting follow the wish, under a write lock.
+  // Makes the entity's show-image setting follow the wish, under a write lock
+  // and recording no undo; an image the user switched off is left alone and
+  // its detail taken away.
   void applyHostImageVisibility();
   // Shows the host image for a plot while keeping the wish to hide it.
   void showHostImageNow();
+  // The image's layer: the detail is drawn only in viewports that show it.
+  void setImageLayer(AcDbObjectId layerId);
+  // The image's clip boundary in drawing units (empty: not clipped).
+  void setClipPolygon(std::vector<ClipPoint> polygon);
+  // The entities drawn above the image, which the drawable draws over its pictures.
+  void setEntitiesAbove(std::vector<AcDbObjectId> ids);
   // Never touches the entity again.
   void detachEntity();
 
@@ -167,6 +176,9 @@ class DeepZoomRenderer {
   MrSIDImage* const image;                       // the session's image; not owned, outlives the renderer
   AcDbObjectId rasterEntityId;                   // the raster image entity; null once detached
   PictureBudget* const pictureBudget;            // what the views' drawables count against
+  AcDbObjectId imageLayer;                       // the image's layer, given to every view's drawable
+  std::vector<ClipPoint> clipPolygon;            // the image's clip in drawing units, given likewise
+  std::vector<AcDbObjectId> entitiesAbove;       // what lies above the image, given likewise
   std::unique_ptr<TileLoader> loader;            // this image's requests in the shared pool
   std::vector<DetailView> views;                 // the current views, never none; the first holds the overview
   double hostScale = -1.0;                       // host copy's pixels per source pixel; -1 not yet known, 0 unknown

@@ -1,6 +1,7 @@
 #include "tiles/tile_drawable.h"
 
 #include "session/view_geometry.h"
+#include "plugin/host_scope.h"
 #include "tiles/picture_budget.h"
 
 #include "acgitransient.h"
@@ -12,11 +13,11 @@
 
 namespace {
 
-void drawPicture(AcGiWorldDraw* worldDraw, const OrvelleTileDescriptor& tile) {
+void drawPicture(AcGiGeometry& geometry, const OrvelleTileDescriptor& tile) {
   // The host only reads the pixels; its image type takes them non-const.
   auto* pixels = reinterpret_cast<AcGiPixelBGRA32*>(const_cast<std::uint8_t*>(tile.pixels.data()));
   AcGiImageBGRA32 image(static_cast<Adesk::UInt32>(tile.width), static_cast<Adesk::UInt32>(tile.height), pixels);
-  worldDraw->geometry().image(image, tile.position, tile.u, tile.v,
+  geometry.image(image, tile.position, tile.u, tile.v,
                               tile.fade > 0 ? AcGiGeometry::kTransparency8Bit : AcGiGeometry::kTransparencyOff);
 }
 
@@ -57,15 +58,44 @@ Adesk::UInt32 OrvelleTileDrawable::subSetAttributes(AcGiDrawableTraits*) {
 }
 
 Adesk::Boolean OrvelleTileDrawable::subWorldDraw(AcGiWorldDraw* worldDraw) {
+  if (worldDraw == nullptr) return true;
+  if (!imageLayer.isNull()) return false;  // which viewports show it decides
+  drawPictures(worldDraw->geometry());
+  return true;
+}
+
+void OrvelleTileDrawable::subViewportDraw(AcGiViewportDraw* viewportDraw) {
+  if (viewportDraw == nullptr || imageLayer.isNull()) return;
+  if (!viewportDraw->viewport().layerVisible(imageLayer)) return;
+  drawPictures(viewportDraw->geometry());
+}
+
+void OrvelleTileDrawable::drawPictures(AcGiGeometry& geometry) {
   // Own references: a picture replaced meanwhile lives until drawn.
   const std::shared_ptr<const OrvelleTileDescriptor> detail = detailTile.load();
   const std::shared_ptr<const OrvelleTileDescriptor> overview = overviewTile.load();
-  if (worldDraw == nullptr || (!detail && !overview)) return true;
+  if (!detail && !overview) return;
   budget->drawn(*this);
+  // A clipped image shows only inside its boundary, and so does its detail.
+  bool clipped = false;
+  if (!clipPolygon.empty()) {
+    AcGiClipBoundary boundary;
+    boundary.m_vNormal = AcGeVector3d(0, 0, 1);
+    for (const ClipPoint& p : clipPolygon) boundary.m_aptPoints.append(AcGePoint2d(p.x, p.y));
+    boundary.m_bClippingFront = boundary.m_bClippingBack = false;
+    boundary.m_bDrawBoundary = false;
+    clipped = geometry.pushClipBoundary(&boundary);
+    if (!clipped) return;  // drawn unclipped it would cover what the user cut away
+  }
   // Under a faded detail only the drawing itself shows through.
-  if (overview && !(detail && detail->fade > 0)) drawPicture(worldDraw, *overview);
-  if (detail) drawPicture(worldDraw, *detail);
-  return true;
+  if (overview && !(detail && detail->fade > 0)) drawPicture(geometry, *overview);
+  if (detail) drawPicture(geometry, *detail);
+  if (clipped) geometry.popClipBoundary();
+  // What lies above the image in draw order shows above its pictures too.
+  for (const AcDbObjectId id : entitiesAbove) {
+    OpenedObject<AcDbEntity> entity(id, AcDb::kForRead);
+    if (entity) geometry.draw(entity.get());
+  }
 }
 
 void OrvelleTileDrawable::setDetailTile(std::shared_ptr<const OrvelleTileDescriptor> tile) {

@@ -11,6 +11,7 @@
 // and drawing works on its own references.
 #pragma once
 
+#include "tiles/image_clip.h"
 #include "tiles/tile_descriptor.h"
 
 #include "acarray.h"
@@ -22,6 +23,8 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class PictureBudget;
 
@@ -51,12 +54,23 @@ class OrvelleTileDrawable : public AcGiDrawable {
   bool RolloverHit(Adesk::ULongPtr, Adesk::ULongPtr, bool) override { return false; }
   // kDrawableNotPlottable | kDrawableViewDependentViewportDraw.
   Adesk::UInt32 subSetAttributes(AcGiDrawableTraits* traits) override;
-  // Draws the overview (unless a faded detail is there) and the detail over it.
+  // Draws the overview (unless a faded detail is there) and the detail over
+  // it; with an image layer set, leaves them to the viewport draw.
   Adesk::Boolean subWorldDraw(AcGiWorldDraw* worldDraw) override;
-  void subViewportDraw(AcGiViewportDraw*) override {}
+  // Draws them with an image layer set, in viewports that show that layer.
+  void subViewportDraw(AcGiViewportDraw* viewportDraw) override;
   Adesk::UInt32 subViewportDrawLogicalFlags(AcGiViewportDraw*) override { return 0; }
 
-  // The renderer's side. A usable picture replaces the previous one; an
+  // The renderer's side. The layer of the image the pictures stand for: a
+  // viewport that freezes it draws none of them (null: every viewport).
+  void setImageLayer(AcDbObjectId layerId) { imageLayer = layerId; }
+  // The image's clip boundary in drawing units: the pictures are drawn only
+  // inside it (empty: not clipped).
+  void setClipPolygon(std::vector<ClipPoint> polygon) { clipPolygon = std::move(polygon); }
+  // The entities the image's space draws after it: drawn again over the
+  // pictures, through the host, so that they stay above them.
+  void setEntitiesAbove(std::vector<AcDbObjectId> ids) { entitiesAbove = std::move(ids); }
+  // A usable picture replaces the previous one; an
   // unusable one is dropped and the previous picture stays.
   void setDetailTile(std::shared_ptr<const OrvelleTileDescriptor> tile);
   void setOverviewTile(std::shared_ptr<const OrvelleTileDescriptor> tile);
@@ -90,6 +104,9 @@ class OrvelleTileDrawable : public AcGiDrawable {
   const AcArray<int>& viewports() const { return viewportNumbers; }
 
  private:
+  // Draws what it holds through `geometry`.
+  void drawPictures(AcGiGeometry& geometry);
+
   using Picture = std::atomic<std::shared_ptr<const OrvelleTileDescriptor>>;
   Picture detailTile;                                                      // the current region's picture, or empty
   Picture overviewTile;                                                    // the whole image's picture, or empty
@@ -99,4 +116,7 @@ class OrvelleTileDrawable : public AcGiDrawable {
   bool registered = false;                                                 // added to the transient manager
   AcArray<int> viewportNumbers{0, 8};                                      // the list it was added with
   int keptViewport = 0;                                                    // the one viewport it draws in; 0 none
+  AcDbObjectId imageLayer;                                                 // main thread: the image's layer, or null
+  std::vector<ClipPoint> clipPolygon;                                      // main thread: its clip in drawing units, or empty
+  std::vector<AcDbObjectId> entitiesAbove;                                 // main thread: drawn after the pictures, in order
 };
