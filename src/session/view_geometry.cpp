@@ -163,15 +163,25 @@ std::vector<FloatingViewport> readActiveLayoutViewports() {
   return found;
 }
 
-bool queryCurrentView(ViewRect& rect, double& pixelsPerUnit) {
+namespace {
+
+// The current view's drawing rectangle, its scale and the screen's height in
+// pixels, from the host's view variables.
+bool readScreenView(ViewRect& screenRect, double& screenScale, double& hPixels) {
   ResultBuffer center, size, screen;
-  double cx = 0, cy = 0, h = 0, w = 0, hPixels = 0;
+  double cx = 0, cy = 0, h = 0, w = 0;
   if (!center.read(L"VIEWCTR") || !center.asPoint(cx, cy)) return false;
   if (!size.read(L"VIEWSIZE") || !size.asReal(h)) return false;
   if (!screen.read(L"SCREENSIZE") || !screen.asPoint(w, hPixels)) return false;
+  return screenViewRect(cx, cy, h, w, hPixels, screenRect, screenScale);
+}
+
+}  // namespace
+
+bool queryCurrentView(ViewRect& rect, double& pixelsPerUnit) {
   ViewRect screenRect;
-  double screenScale = 0;
-  if (!screenViewRect(cx, cy, h, w, hPixels, screenRect, screenScale)) return false;
+  double screenScale = 0, hPixels = 0;
+  if (!readScreenView(screenRect, screenScale, hPixels)) return false;
   // Only a layout with its paper space active looks through a floating viewport.
   if (paperSpaceViewportActive()) lookThroughFloatingViewports(readFloatingViewports(), screenRect, screenScale);
   rect = screenRect;
@@ -180,14 +190,9 @@ bool queryCurrentView(ViewRect& rect, double& pixelsPerUnit) {
 }
 
 bool queryScreenViews(std::vector<ScreenView>& views) {
-  ResultBuffer center, size, screen;
-  double cx = 0, cy = 0, h = 0, w = 0, hPixels = 0;
-  if (!center.read(L"VIEWCTR") || !center.asPoint(cx, cy)) return false;
-  if (!size.read(L"VIEWSIZE") || !size.asReal(h)) return false;
-  if (!screen.read(L"SCREENSIZE") || !screen.asPoint(w, hPixels)) return false;
   ViewRect screenRect;
-  double screenScale = 0;
-  if (!screenViewRect(cx, cy, h, w, hPixels, screenRect, screenScale)) return false;
+  double screenScale = 0, hPixels = 0;
+  if (!readScreenView(screenRect, screenScale, hPixels)) return false;
   int tileMode = 1;
   if (!readIntegerVariable(L"TILEMODE", tileMode) || tileMode != 0) {
     views = {ScreenView{0, screenRect, screenScale, false}};
