@@ -175,7 +175,7 @@ bool attachPlotTile(const PlotTile& tile, std::int32_t imageWidth, std::int32_t 
     image->setContrast(adjustments.contrast);
     image->setFade(adjustments.fade);
     // Each tile carries the part of the source's boundary that falls on it.
-    if (!tileClip.length() == 0 && image->setClipBoundary(AcDbRasterImage::kPoly, tileClip) == Acad::eOk)
+    if (tileClip.length() != 0 && image->setClipBoundary(AcDbRasterImage::kPoly, tileClip) == Acad::eOk)
       image->setDisplayOpt(AcDbRasterImage::kClip, true);
 
     AcDbObjectId imageId;
