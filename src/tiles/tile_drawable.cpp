@@ -23,15 +23,14 @@ void drawPicture(AcGiGeometry& geometry, const OrvelleTileDescriptor& tile) {
 
 // Stores `tile` when usable; the previous picture is released here, after
 // the store, and not inside it.
-bool storeIfUsable(std::atomic<std::shared_ptr<const OrvelleTileDescriptor>>& slot,
-                   std::shared_ptr<const OrvelleTileDescriptor> tile) {
+bool storeIfUsable(PictureSlot& slot, std::shared_ptr<const OrvelleTileDescriptor> tile) {
   if (!isUsable(tile.get())) return false;
   std::shared_ptr<const OrvelleTileDescriptor> previous = slot.exchange(std::move(tile));
   previous.reset();
   return true;
 }
 
-std::uint64_t pictureBytes(const std::atomic<std::shared_ptr<const OrvelleTileDescriptor>>& slot) {
+std::uint64_t pictureBytes(const PictureSlot& slot) {
   const std::shared_ptr<const OrvelleTileDescriptor> tile = slot.load();
   return tile ? tile->pixels.size() : 0;
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "tiles/image_clip.h"
+#include "tiles/picture_slot.h"
 #include "tiles/tile_descriptor.h"
 
 #include "acarray.h"
@@ -107,9 +108,8 @@ class OrvelleTileDrawable : public AcGiDrawable {
   // Draws what it holds through `geometry`.
   void drawPictures(AcGiGeometry& geometry);
 
-  using Picture = std::atomic<std::shared_ptr<const OrvelleTileDescriptor>>;
-  Picture detailTile;                                                      // the current region's picture, or empty
-  Picture overviewTile;                                                    // the whole image's picture, or empty
+  PictureSlot detailTile;                                                  // the current region's picture, or empty
+  PictureSlot overviewTile;                                                // the whole image's picture, or empty
   PictureBudget* const budget;                                             // counts the pictures' bytes
   std::atomic<bool> droppedByBudget{false};                                // the budget took the pictures
   std::atomic<bool> overviewDroppedByBudget{false};                        // the budget took the overview alone
