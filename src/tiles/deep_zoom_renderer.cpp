@@ -4,6 +4,7 @@
 #include "plugin/host_scope.h"
 #include "tiles/compose_tile.h"
 #include "tiles/deep_zoom_levels.h"
+#include "tiles/image_readers.h"
 #include "tiles/region_tile_decoder.h"
 
 #include "acadstrc.h"
@@ -40,12 +41,14 @@ DeepZoomRenderer::DeepZoomRenderer(MrSIDImage& sourceImage, DecodePool& pool, Ac
     loader = std::make_unique<TileLoader>(pool, std::move(decodeTile));
   } else {
     const BlockGrid grid{kRegionBlockSide, sourceImage.m_width, sourceImage.m_height};
-    loader = std::make_unique<TileLoader>(pool, regionTileDecoder(sourceImage), grid);
+    readers = std::make_unique<ImageReaders>(sourceImage, pool, pool.viewThreadCount());
+    loader = std::make_unique<TileLoader>(pool, regionTileDecoder(*readers), grid, DecodeCalls::Concurrent);
   }
 }
 
 DeepZoomRenderer::~DeepZoomRenderer() {
   loader.reset();
+  readers.reset();
   drawable->erase();
   hideHostImage = false;
   drawnValid = false;

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 
+class ImageReaders;
 class MrSIDImage;
 
 class DeepZoomRenderer {
@@ -37,7 +38,8 @@ class DeepZoomRenderer {
   // into its cache; throws std::system_error if the pool's threads cannot
   // start. `decodeTile` replaces the image's own decode (tests) and is asked
   // for whole regions; empty means the image's, which copies each region
-  // together from blocks of its level and decodes only the blocks not cached.
+  // together from blocks of its level and decodes only the blocks not cached,
+  // in pieces on the pool's view threads, through further readers of the file.
   // Its composed pictures count against `pictures`, which must outlive it.
   DeepZoomRenderer(MrSIDImage& image, DecodePool& pool, AcDbObjectId rasterEntityId, TileDecodeFn decodeTile = {},
                    PictureBudget& pictures = PictureBudget::shared());
@@ -110,6 +112,7 @@ class DeepZoomRenderer {
 
   MrSIDImage* const image;                       // the session's image; not owned, outlives the renderer
   AcDbObjectId rasterEntityId;                   // the raster image entity; null once detached
+  std::unique_ptr<ImageReaders> readers;         // the image and further readers of its file; outlives the loader
   std::unique_ptr<TileLoader> loader;            // this image's requests in the shared pool
   std::unique_ptr<OrvelleTileDrawable> drawable; // the transient graphics object
   bool active = false;                           // the current view should show detail tiles
