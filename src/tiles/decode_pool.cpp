@@ -3,6 +3,8 @@
 #include "tiles/image_readers.h"
 #include "tiles/tile_loader.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -246,6 +248,9 @@ void DecodePool::runPieces(std::size_t count, const std::function<void(std::size
 }
 
 void DecodePool::workerLoop() {
+  // Decodes give way to the host's main thread: its commands and message
+  // loop stay responsive while every core decodes. Refused, they run as they are.
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
   std::unique_lock<std::mutex> lock(mutex);
   for (;;) {
     const auto hasWork = [this] {

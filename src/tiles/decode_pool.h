@@ -16,7 +16,9 @@
 // pool's view threads then decode, where requests alone use at most its
 // thread count (one image a thread). The extra readers that opens are
 // bounded and counted against the cache's budget (admitReader), and readers
-// idle for a while are closed by a thread with nothing else to do.
+// idle for a while are closed by a thread with nothing else to do. The
+// threads run below normal priority, so that the host's main thread never
+// waits for a processor while they decode.
 //
 // Thread safety: every member is guarded by `mutex`, which also guards the
 // cache and the attached loaders' queues and failure sets; it is never held

@@ -149,7 +149,11 @@ std::shared_ptr<const CachedTile> TileLoader::produce(const TileRequest& asked, 
 std::shared_ptr<const CachedTile> TileLoader::assembleFromBlocks(const TileRequest& asked,
                                                                  std::unique_lock<std::mutex>& lock, bool& yielded) {
   const std::vector<BlockNeed> needs = regionBlocks(asked.key, blocks);
-  if (needs.empty() || needs.size() > kMaxBlocksPerRegion) return decodeRegion(asked, lock);
+  if (needs.empty() || needs.size() > kMaxBlocksPerRegion) {
+    // In one call: pieces pasted together would hold such a region twice.
+    Unlocked unlocked(lock);
+    return decode(asked.key);
+  }
   forgetEvictedPartsLocked();
   // Cut into blocks, a region nothing of which is held would cost a decoder
   // call a block and the decoder's work at every cut; a view waits for it,
