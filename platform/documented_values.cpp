@@ -114,6 +114,9 @@ static_assert(sizeof(LONG) == 4 && std::is_signed_v<LONG>, "LONG is a 32-bit sig
 static_assert(std::is_pointer_v<FARPROC> && std::is_function_v<std::remove_pointer_t<FARPROC>>,
               "FARPROC is a function pointer");
 static_assert(USER_TIMER_MINIMUM == 0x0000000A && USER_TIMER_MAXIMUM == 0x7FFFFFFF);
+static_assert(THREAD_PRIORITY_IDLE == -15 && THREAD_PRIORITY_LOWEST == -2 && THREAD_PRIORITY_BELOW_NORMAL == -1 &&
+              THREAD_PRIORITY_NORMAL == 0 && THREAD_PRIORITY_ABOVE_NORMAL == 1 && THREAD_PRIORITY_HIGHEST == 2 &&
+              THREAD_PRIORITY_TIME_CRITICAL == 15 && THREAD_PRIORITY_ERROR_RETURN == 0x7FFFFFFF);
 
 // The delay-load hooks are const (assigned at run time, they fault).
 static_assert(std::is_const_v<decltype(__pfnDliFailureHook2)>);

@@ -209,7 +209,7 @@ void mosaic(benchmark::State& state) {
   state.counters["x_host_alone"] = peak / hostAlone;
   state.counters["x_cache_and_pictures"] = (peak - hostAlone) / budgets;
   state.counters["x_pool_plus_1"] =
-      (mostThreads - threadsBefore + 1) / (DecodePool::shared().threadCount() + 1);
+      (mostThreads - threadsBefore + 1) / (DecodePool::shared().viewThreadCount() + 1);
   state.counters["x_rest_goal_worst"] = worstToGoal;
   state.counters["x_rest_goal_last"] = lastRest / (kDebounceSeconds + 1.2 * lastDecode);
   state.counters["last_rest_ms"] = lastRest * 1e3;

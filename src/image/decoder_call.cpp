@@ -34,12 +34,20 @@ bool isBindFailure(DWORD code) { return (code & 0x0FFF0000u) == (FACILITY_VISUAL
 
 }  // namespace
 
-bool decoderFaulted(const MrSIDImage& image) noexcept { return image.decoderFaultCode() != 0; }
+bool decoderFaulted(const MrSIDImage& image) noexcept {
+  return image.decoderFaultCode() != 0 || (image.m_fileFault && image.m_fileFault->load() != 0);
+}
 
 bool settleDecoderCall(MrSIDImage& image, DWORD code) {
   if (code == 0) return true;
   if (isBindFailure(code)) throw StructuredFailure(code);
   image.m_decoderFault.store(static_cast<std::uint32_t>(code));
+  if (image.m_fileFault) {
+    // Readers of one file decoding at once may fault together: the file's
+    // first fault is the one reported.
+    std::uint32_t none = 0;
+    if (!image.m_fileFault->compare_exchange_strong(none, static_cast<std::uint32_t>(code))) return false;
+  }
   try {
     std::lock_guard lock(g_faultsMutex);
     g_faults.push_back({image.m_path, static_cast<std::uint32_t>(code)});

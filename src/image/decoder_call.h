@@ -7,7 +7,9 @@
 // A fault leaves the library's state (its locks included) unknown. The
 // image's reader is therefore never entered again, by any thread: the image
 // records the fault, every later call fails at once, and closing the image
-// abandons the reader instead of releasing it. An abandoned reader stays in
+// abandons the reader instead of releasing it. Readers of one file that
+// share a fault latch (MrSIDImage::m_fileFault) are all shut by the first
+// fault of any, which alone is reported. An abandoned reader stays in
 // memory until the host exits: its decode buffers (up to about 64 MiB) and
 // its open file.
 //

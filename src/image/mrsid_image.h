@@ -7,7 +7,8 @@
 //
 // Every call into the decoder goes through callDecoder (decoder_call.h): a
 // fault inside the library fails the open or read it happens in, and the
-// image's reader is never entered again (decoderFaultCode).
+// image's reader is never entered again (decoderFaultCode), nor, where it
+// shares a fault latch (m_fileFault), any reader of the same latch.
 //
 // Thread safety: an image is opened, read and closed by one thread at a time;
 // threads that share one hold m_mutex for the whole of each read.
@@ -94,6 +95,10 @@ class MrSIDImage {
   double m_minMagnification = 1.0;     // magnification of the coarsest level the file keeps
   std::wstring m_path;                 // the file opened, or being opened
   std::atomic<std::uint32_t> m_decoderFault{0};  // the fault that shut the reader, or 0
+  // Shared by readers of one file that decode for one another: the first
+  // fault of any shuts them all and alone is reported. Null for a reader on
+  // its own; set while no read runs.
+  std::shared_ptr<std::atomic<std::uint32_t>> m_fileFault;
 };
 
 // Converts decoded band planes to RGBA. bandMin and bandMax are null when the

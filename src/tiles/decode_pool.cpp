@@ -1,6 +1,9 @@
 #include "tiles/decode_pool.h"
 
+#include "tiles/image_readers.h"
 #include "tiles/tile_loader.h"
+
+#include <windows.h>
 
 #include <algorithm>
 #include <utility>
@@ -8,7 +11,7 @@
 using OrvelleCore::CachedTile;
 
 DecodePool& DecodePool::shared() {
-  static DecodePool pool(kDefaultCacheBudget, defaultThreadCount());
+  static DecodePool pool(kDefaultCacheBudget, defaultThreadCount(), defaultViewThreadCount());
   return pool;
 }
 
@@ -17,14 +20,90 @@ int DecodePool::defaultThreadCount() {
   return std::clamp(hardware - 1, 1, 4);
 }
 
-DecodePool::DecodePool(std::uint64_t cacheBudgetBytes, int threadCount)
+int DecodePool::defaultViewThreadCount() {
+  const int hardware = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(hardware, 1, 16);
+}
+
+DecodePool::DecodePool(std::uint64_t cacheBudgetBytes, int threadCount, int viewThreadCount)
     : ownCache(std::make_unique<TileCache>(cacheBudgetBytes)),
       cache(ownCache.get()),
       threads(std::max(1, threadCount)),
+      viewThreads(std::max(threads, viewThreadCount)),
       dropsTilesOfDetached(true) {}
 
 DecodePool::DecodePool(TileCache& external, int threadCount)
-    : cache(&external), threads(std::max(1, threadCount)), dropsTilesOfDetached(false) {}
+    : cache(&external),
+      threads(std::max(1, threadCount)),
+      viewThreads(threads),
+      dropsTilesOfDetached(false) {}
+
+bool DecodePool::setThreadCounts(int threadCount, int viewThreadCount) {
+  std::lock_guard<std::mutex> serial(lifecycle);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (attached != 0) return false;
+  threads = std::max(1, threadCount);
+  viewThreads = std::max(threads, viewThreadCount);
+  return true;
+}
+
+std::size_t DecodePool::extraReaders() {
+  std::lock_guard<std::mutex> lock(readersMutex);
+  return extraReaderCount;
+}
+
+std::uint64_t DecodePool::reservedBytes() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return cache->reservedByteCount();
+}
+
+bool DecodePool::admitReader(const ImageReaders& asking) {
+  std::lock_guard<std::mutex> lock(readersMutex);
+  // Enough readers for two images to decode on every view thread, within a
+  // quarter of the cache's budget.
+  const std::uint64_t byBudget = cache->budget() / 4 / kReaderBytes;
+  const std::uint64_t bound = std::min<std::uint64_t>(2 * static_cast<std::uint64_t>(viewThreads - 1), byBudget);
+  if (extraReaderCount < bound) {
+    ++extraReaderCount;
+    std::lock_guard<std::mutex> cacheLock(mutex);
+    cache->reserve(kReaderBytes);
+    return true;
+  }
+  // At the bound: an idle reader of another image gives way (its place and
+  // its bytes pass to the one asking).
+  for (ImageReaders* other : readerSets)
+    if (other != &asking && other->closeOneIdleExtra()) return true;
+  return false;
+}
+
+void DecodePool::leaveReader() {
+  std::lock_guard<std::mutex> lock(readersMutex);
+  leaveReadersLocked(1);
+}
+
+void DecodePool::leaveReadersLocked(std::size_t count) {
+  count = std::min(count, extraReaderCount);
+  if (count == 0) return;
+  extraReaderCount -= count;
+  std::lock_guard<std::mutex> cacheLock(mutex);
+  cache->unreserve(kReaderBytes * count);
+}
+
+void DecodePool::registerReaders(ImageReaders& readers) {
+  std::lock_guard<std::mutex> lock(readersMutex);
+  readerSets.push_back(&readers);
+}
+
+void DecodePool::unregisterReaders(ImageReaders& readers) {
+  std::lock_guard<std::mutex> lock(readersMutex);
+  readerSets.erase(std::remove(readerSets.begin(), readerSets.end(), &readers), readerSets.end());
+}
+
+void DecodePool::closeIdleReaders() {
+  std::lock_guard<std::mutex> lock(readersMutex);
+  const auto idleSince = std::chrono::steady_clock::now() - kReaderIdleTime;
+  for (ImageReaders* readers : readerSets) leaveReadersLocked(readers->closeExtrasIdleSince(idleSince));
+}
 
 DecodePool::~DecodePool() {
   // Loaders detach before the pool goes; this only covers a pool left running.
@@ -58,7 +137,7 @@ std::uint64_t DecodePool::attach(TileLoader&) {
   if (workers.empty()) {
     stopping = false;
     try {
-      for (int i = 0; i < threads; ++i) workers.emplace_back(&DecodePool::workerLoop, this);
+      for (int i = 0; i < viewThreads; ++i) workers.emplace_back(&DecodePool::workerLoop, this);
     } catch (...) {
       // Not every thread started: stop those that did, and fail the loader.
       stopping = true;
@@ -131,6 +210,8 @@ void DecodePool::requeueLocked(const Job& job) {
 }
 
 std::deque<DecodePool::Job>::iterator DecodePool::nextRunnableLocked() {
+  // Requests use at most `threads` threads; the others only help with pieces.
+  if (decodesInFlight >= static_cast<std::size_t>(threads)) return jobs.end();
   const auto runnable = [](const Job& job) { return !job.loader->decoding; };
   const auto first = std::find_if(jobs.begin(), jobs.end(), runnable);
   if (first == jobs.end() || !first->request.background) return first;
@@ -140,12 +221,55 @@ std::deque<DecodePool::Job>::iterator DecodePool::nextRunnableLocked() {
   return urgent != jobs.end() ? urgent : first;
 }
 
+DecodePool::PieceBatch* DecodePool::batchWithPieceLocked() {
+  for (PieceBatch* batch : batches)
+    if (batch->next < batch->count) return batch;
+  return nullptr;
+}
+
+void DecodePool::decodeOnePieceLocked(PieceBatch& batch, std::unique_lock<std::mutex>& lock) {
+  const std::size_t piece = batch.next++;
+  ++batch.running;
+  lock.unlock();
+  (*batch.decodePiece)(piece);
+  lock.lock();
+  if (--batch.running == 0 && batch.next == batch.count) piecesDone.notify_all();
+}
+
+void DecodePool::runPieces(std::size_t count, const std::function<void(std::size_t)>& decodePiece,
+                           std::unique_lock<std::mutex>& lock) {
+  PieceBatch batch{&decodePiece, count, 0, 0};
+  batches.push_back(&batch);
+  // Threads free of requests help; this one decodes pieces too.
+  if (count > 1) wakeUp.notify_all();
+  while (batch.next < batch.count) decodeOnePieceLocked(batch, lock);
+  batches.erase(std::find(batches.begin(), batches.end(), &batch));
+  piecesDone.wait(lock, [&batch] { return batch.running == 0; });
+}
+
 void DecodePool::workerLoop() {
+  // Decodes give way to the host's main thread: its commands and message
+  // loop stay responsive while every core decodes. Refused, they run as they are.
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
   std::unique_lock<std::mutex> lock(mutex);
   for (;;) {
-    wakeUp.wait(lock, [this] { return stopping || nextRunnableLocked() != jobs.end(); });
+    const auto hasWork = [this] {
+      return stopping || batchWithPieceLocked() != nullptr || nextRunnableLocked() != jobs.end();
+    };
+    if (!wakeUp.wait_for(lock, kReaderIdleTime / 2, hasWork)) {
+      // Nothing to do for a while: readers left idle go.
+      lock.unlock();
+      closeIdleReaders();
+      lock.lock();
+      continue;
+    }
     // Stopping wins over queued work: it comes only when no loader is left.
     if (stopping) return;
+    // Pieces first: a view waits for them.
+    if (PieceBatch* batch = batchWithPieceLocked()) {
+      decodeOnePieceLocked(*batch, lock);
+      continue;
+    }
 
     const auto found = nextRunnableLocked();
     const Job next = *found;

@@ -5,6 +5,7 @@
 #include "plugin/undo_recording_off.h"
 #include "tiles/compose_tile.h"
 #include "tiles/deep_zoom_levels.h"
+#include "tiles/image_readers.h"
 #include "tiles/picture_crop.h"
 #include "tiles/region_tile_decoder.h"
 
@@ -45,12 +46,14 @@ DeepZoomRenderer::DeepZoomRenderer(MrSIDImage& sourceImage, DecodePool& pool, Ac
     loader = std::make_unique<TileLoader>(pool, std::move(decodeTile));
   } else {
     const BlockGrid grid{kRegionBlockSide, sourceImage.m_width, sourceImage.m_height};
-    loader = std::make_unique<TileLoader>(pool, regionTileDecoder(sourceImage), grid);
+    readers = std::make_unique<ImageReaders>(sourceImage, pool, pool.viewThreadCount());
+    loader = std::make_unique<TileLoader>(pool, regionTileDecoder(*readers), grid, DecodeCalls::Concurrent);
   }
 }
 
 DeepZoomRenderer::~DeepZoomRenderer() {
   loader.reset();
+  readers.reset();
   for (DetailView& view : views) {
     view.drawable->erase();
     view.drawnValid = false;

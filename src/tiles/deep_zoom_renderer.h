@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+class ImageReaders;
 class MrSIDImage;
 
 // What one viewport shows of the image.
@@ -51,7 +52,8 @@ class DeepZoomRenderer {
   // into its cache; throws std::system_error if the pool's threads cannot
   // start. `decodeTile` replaces the image's own decode (tests) and is asked
   // for whole regions; empty means the image's, which copies each region
-  // together from blocks of its level and decodes only the blocks not cached.
+  // together from blocks of its level and decodes only the blocks not cached,
+  // in pieces on the pool's view threads, through further readers of the file.
   // Its composed pictures count against `pictures`, which must outlive it.
   DeepZoomRenderer(MrSIDImage& image, DecodePool& pool, AcDbObjectId rasterEntityId, TileDecodeFn decodeTile = {},
                    PictureBudget& pictures = PictureBudget::shared());
@@ -179,6 +181,7 @@ class DeepZoomRenderer {
   AcDbObjectId imageLayer;                       // the image's layer, given to every view's drawable
   std::vector<ClipPoint> clipPolygon;            // the image's clip in drawing units, given likewise
   std::vector<AcDbObjectId> entitiesAbove;       // what lies above the image, given likewise
+  std::unique_ptr<ImageReaders> readers;         // the image and further readers of its file; outlives the loader
   std::unique_ptr<TileLoader> loader;            // this image's requests in the shared pool
   std::vector<DetailView> views;                 // the current views, never none; the first holds the overview
   double hostScale = -1.0;                       // host copy's pixels per source pixel; -1 not yet known, 0 unknown

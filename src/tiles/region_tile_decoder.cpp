@@ -2,20 +2,19 @@
 
 #include "image/level_read.h"
 #include "image/mrsid_image.h"
+#include "tiles/image_readers.h"
 
 #include <mutex>
 #include <stdexcept>
 #include <utility>
 
-std::unique_ptr<std::uint8_t[]> decodeRegionTile(MrSIDImage& image, const OrvelleCore::CacheKey& key,
-                                                 std::uint64_t& byteCount, std::int32_t& width, std::int32_t& height) {
-  LevelPixels decoded;
-  {
-    // Serialises this worker against every other reader of the image.
-    std::lock_guard<std::mutex> lock(image.m_mutex);
-    if (!image.isOpen()) throw std::runtime_error("MrSID image not open");
-    decoded = readRegionAtLevel(image, key.x, key.y, key.width, key.height, key.mag);
-  }
+namespace {
+
+// Decodes `key` from `image`, whose reader the caller alone enters.
+std::unique_ptr<std::uint8_t[]> decodeFrom(MrSIDImage& image, const OrvelleCore::CacheKey& key,
+                                           std::uint64_t& byteCount, std::int32_t& width, std::int32_t& height) {
+  if (!image.isOpen()) throw std::runtime_error("MrSID image not open");
+  LevelPixels decoded = readRegionAtLevel(image, key.x, key.y, key.width, key.height, key.mag);
   if (decoded.rgba) {
     width = decoded.width;
     height = decoded.height;
@@ -24,8 +23,30 @@ std::unique_ptr<std::uint8_t[]> decodeRegionTile(MrSIDImage& image, const Orvell
   return std::move(decoded.rgba);
 }
 
+}  // namespace
+
+std::unique_ptr<std::uint8_t[]> decodeRegionTile(MrSIDImage& image, const OrvelleCore::CacheKey& key,
+                                                 std::uint64_t& byteCount, std::int32_t& width, std::int32_t& height) {
+  // Serialises this worker against every other reader of the image.
+  std::lock_guard<std::mutex> lock(image.m_mutex);
+  return decodeFrom(image, key, byteCount, width, height);
+}
+
+std::unique_ptr<std::uint8_t[]> decodeRegionTile(ImageReaders& readers, const OrvelleCore::CacheKey& key,
+                                                 std::uint64_t& byteCount, std::int32_t& width, std::int32_t& height) {
+  const ImageReaders::Lease lease = readers.acquire();
+  if (!lease) return {};  // the file faulted: no reader of it is entered again
+  return decodeFrom(lease.image(), key, byteCount, width, height);
+}
+
 TileDecodeFn regionTileDecoder(MrSIDImage& image) {
   MrSIDImage* const source = &image;
+  return [source](const OrvelleCore::CacheKey& key, std::uint64_t& byteCount, std::int32_t& width,
+                  std::int32_t& height) { return decodeRegionTile(*source, key, byteCount, width, height); };
+}
+
+TileDecodeFn regionTileDecoder(ImageReaders& readers) {
+  ImageReaders* const source = &readers;
   return [source](const OrvelleCore::CacheKey& key, std::uint64_t& byteCount, std::int32_t& width,
                   std::int32_t& height) { return decodeRegionTile(*source, key, byteCount, width, height); };
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+class ImageReaders;
 class MrSIDImage;
 
 // Decodes `key` at the key's own power-of-two magnification, however coarse
@@ -17,5 +18,13 @@ class MrSIDImage;
 std::unique_ptr<std::uint8_t[]> decodeRegionTile(MrSIDImage& image, const OrvelleCore::CacheKey& key,
                                                  std::uint64_t& byteCount, std::int32_t& width, std::int32_t& height);
 
+// The same through a reader of `readers` that no other thread is in; null
+// at once when a reader of the file faulted. Safe on several threads at once.
+std::unique_ptr<std::uint8_t[]> decodeRegionTile(ImageReaders& readers, const OrvelleCore::CacheKey& key,
+                                                 std::uint64_t& byteCount, std::int32_t& width, std::int32_t& height);
+
 // A TileDecodeFn bound to `image`, which must outlive every loader using it.
 TileDecodeFn regionTileDecoder(MrSIDImage& image);
+// A TileDecodeFn over `readers`, which must outlive every loader using it;
+// it may run on several threads at once.
+TileDecodeFn regionTileDecoder(ImageReaders& readers);

@@ -1,5 +1,6 @@
 #include "tiles/tile_cache.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -40,10 +41,17 @@ void TileCache::put(const CacheKey& key, std::shared_ptr<const CachedTile> tile,
   evictToBudget();
 }
 
+void TileCache::reserve(std::uint64_t bytes) {
+  reservedBytes += bytes;
+  evictToBudget();
+}
+
+void TileCache::unreserve(std::uint64_t bytes) { reservedBytes -= std::min(bytes, reservedBytes); }
+
 void TileCache::evictToBudget() {
   // The newest tile sits at the front and the loop leaves one tile, so a tile
   // larger than the whole budget stays until the next put.
-  while (usedBytes > budgetBytes && lru.size() > 1) {
+  while (usedBytes + reservedBytes > budgetBytes && lru.size() > 1) {
     auto victim = entries.find(lru.back());
     if (victim != entries.end()) {
       usedBytes -= victim->second.tile->pixels.size();

@@ -41,8 +41,15 @@ class TileCache {
   // Releases every tile of `owner` (an image whose session ended).
   void dropOwner(std::uint64_t owner);
 
+  // Counts `bytes` held outside the cache (extra readers' decode buffers)
+  // against the budget, evicting tiles to make room; unreserve gives them back.
+  void reserve(std::uint64_t bytes);
+  void unreserve(std::uint64_t bytes);
+
   // Bytes of pixel data held now; for diagnostics and tests.
   std::uint64_t usedByteCount() const { return usedBytes; }
+  std::uint64_t reservedByteCount() const { return reservedBytes; }
+  std::uint64_t budget() const { return budgetBytes; }
 
  private:
   // A key and the owner it was decoded for.
@@ -66,6 +73,7 @@ class TileCache {
 
   const std::uint64_t budgetBytes;                   // byte budget, fixed at construction
   std::uint64_t usedBytes = 0;                       // sum of pixels.size() over the held tiles
+  std::uint64_t reservedBytes = 0;                   // counted against the budget from outside
   std::map<OwnedKey, Entry> entries;                 // the cached tiles by owner and key
   Recency lru;                                       // front = most recently used, back = least
 };

@@ -1,7 +1,10 @@
 #include "tiles/tile_loader.h"
 
+#include "tiles/region_pieces.h"
+
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -10,17 +13,20 @@ using OrvelleCore::CachedTile;
 using OrvelleCore::CacheKey;
 
 TileLoader::TileLoader(DecodePool& sharedPool, TileDecodeFn decode)
-    : pool(&sharedPool), decodeTile(std::move(decode)) {
+    : pool(&sharedPool), decodeTile(std::move(decode)), calls(DecodeCalls::OneAtATime) {
   owner = pool->attach(*this);
 }
 
-TileLoader::TileLoader(DecodePool& sharedPool, TileDecodeFn decode, const BlockGrid& grid)
-    : pool(&sharedPool), decodeTile(std::move(decode)), blocks(grid) {
+TileLoader::TileLoader(DecodePool& sharedPool, TileDecodeFn decode, const BlockGrid& grid, DecodeCalls decodeCalls)
+    : pool(&sharedPool), decodeTile(std::move(decode)), blocks(grid), calls(decodeCalls) {
   owner = pool->attach(*this);
 }
 
 TileLoader::TileLoader(TileCache& cache, TileDecodeFn decode)
-    : ownPool(std::make_unique<DecodePool>(cache, 1)), pool(ownPool.get()), decodeTile(std::move(decode)) {
+    : ownPool(std::make_unique<DecodePool>(cache, 1)),
+      pool(ownPool.get()),
+      decodeTile(std::move(decode)),
+      calls(DecodeCalls::OneAtATime) {
   owner = pool->attach(*this);
 }
 
@@ -100,6 +106,10 @@ namespace {
 // blocks of 512 x 512 pixels fill the whole cache).
 constexpr std::size_t kMaxBlocksPerRegion = 256;
 
+// Pieces a region is cut into for each thread that decodes it: a few, so
+// that a thread that finishes early takes another.
+constexpr std::size_t kPiecesPerThread = 2;
+
 // Releases a held lock for its own lifetime, and takes it again on every path.
 class Unlocked {
  public:
@@ -140,20 +150,23 @@ std::shared_ptr<const CachedTile> TileLoader::assembleFromBlocks(const TileReque
                                                                  std::unique_lock<std::mutex>& lock, bool& yielded) {
   const std::vector<BlockNeed> needs = regionBlocks(asked.key, blocks);
   if (needs.empty() || needs.size() > kMaxBlocksPerRegion) {
+    // In one call: pieces pasted together would hold such a region twice.
     Unlocked unlocked(lock);
     return decode(asked.key);
   }
   forgetEvictedPartsLocked();
   // Cut into blocks, a region nothing of which is held would cost a decoder
   // call a block and the decoder's work at every cut; a view waits for it,
-  // so it is decoded in one call. A background request goes block by block,
-  // so that it can stop between two for a view.
+  // so it is decoded in one call, or in a few pieces on as many threads. A
+  // background request goes block by block, so that it can stop between
+  // two for a view.
   if (!asked.background && std::none_of(needs.begin(), needs.end(), [this](const BlockNeed& need) {
         CacheKey key;
         LevelRect rect;
         return heldPartLocked(need, key, rect) != nullptr;
       }))
     return decodeWholeIntoBlocks(asked, needs, lock);
+  if (decodesInPieces(asked)) return assembleInPieces(asked, needs, lock);
   const double mag = needs.front().block.mag;
   std::vector<PlacedPart> used(needs.size());  // per block, the part the region is copied from
   for (std::size_t i = 0; i < needs.size(); ++i) {
@@ -222,12 +235,11 @@ std::shared_ptr<const CachedTile> TileLoader::decodeWholeIntoBlocks(const TileRe
                                                                     const std::vector<BlockNeed>& needs,
                                                                     std::unique_lock<std::mutex>& lock) {
   const LevelRect whole = levelRectOf(asked.key, blocks);
-  std::shared_ptr<const CachedTile> region;
+  const std::shared_ptr<const CachedTile> region = decodeRegion(asked, lock);
+  if (!region) return {};
   std::vector<PlacedPart> parts;
   {
     Unlocked unlocked(lock);
-    region = decode(asked.key);
-    if (!region) return {};
     for (const BlockNeed& need : needs) {
       std::shared_ptr<const CachedTile> part = cutPart(*region, whole, need.needed);
       if (!part) return region;  // not of the key's size: served, but not kept in blocks
@@ -241,4 +253,113 @@ std::shared_ptr<const CachedTile> TileLoader::decodeWholeIntoBlocks(const TileRe
     heldParts[needs[i].block] = partKey;
   }
   return region;
+}
+
+bool TileLoader::decodesInPieces(const TileRequest& asked) const {
+  return calls == DecodeCalls::Concurrent && !asked.background && blocks.cutsRegions() && pool->decodesInPieces();
+}
+
+std::shared_ptr<const CachedTile> TileLoader::decodeRegion(const TileRequest& asked,
+                                                           std::unique_lock<std::mutex>& lock) {
+  if (decodesInPieces(asked)) {
+    const LevelRect whole = levelRectOf(asked.key, blocks);
+    const std::vector<LevelRect> pieces =
+        piecesAlongBlocks(whole, blocks.side, kPiecesPerThread * static_cast<std::size_t>(pool->viewThreadCount()));
+    if (pieces.size() > 1) {
+      const std::vector<std::shared_ptr<const CachedTile>> decoded = decodeInPieces(pieces, asked.key.mag, lock);
+      std::vector<PlacedPart> parts;
+      parts.reserve(pieces.size());
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (!decoded[i]) return {};
+        parts.emplace_back(pieces[i], decoded[i]);
+      }
+      Unlocked unlocked(lock);
+      return pasteParts(whole, parts);
+    }
+  }
+  Unlocked unlocked(lock);
+  return decode(asked.key);
+}
+
+std::vector<std::shared_ptr<const CachedTile>> TileLoader::decodeInPieces(const std::vector<LevelRect>& rects,
+                                                                          double mag,
+                                                                          std::unique_lock<std::mutex>& lock) {
+  std::vector<std::shared_ptr<const CachedTile>> decoded(rects.size());
+  const std::function<void(std::size_t)> decodePiece = [&](std::size_t i) {
+    decoded[i] = decode(keyOfLevelRect(rects[i], mag, blocks));  // never throws
+  };
+  pool->runPieces(rects.size(), decodePiece, lock);
+  return decoded;
+}
+
+std::shared_ptr<const CachedTile> TileLoader::assembleInPieces(const TileRequest& asked,
+                                                               const std::vector<BlockNeed>& needs,
+                                                               std::unique_lock<std::mutex>& lock) {
+  const double mag = needs.front().block.mag;
+  // Per block: the part held, and what it grows to with the bands it lacks.
+  struct BlockWork {
+    std::shared_ptr<const CachedTile> held;  // the part held, or null
+    CacheKey heldKey;                        // its key
+    LevelRect heldRect;                      // its pixels
+    LevelRect grown;                         // the part the region needs it to be
+    std::size_t firstBand = 0;               // its bands among `bands`
+    std::size_t bandCount = 0;               // 0: the part held serves as it is
+  };
+  std::vector<BlockWork> work(needs.size());
+  std::vector<LevelRect> bands;
+  for (std::size_t i = 0; i < needs.size(); ++i) {
+    BlockWork& w = work[i];
+    w.held = heldPartLocked(needs[i], w.heldKey, w.heldRect);
+    if (w.held && w.heldRect.contains(needs[i].needed)) {
+      w.grown = w.heldRect;
+      continue;
+    }
+    w.grown = w.held ? grownPart(w.heldRect, needs[i].needed, levelRectOf(needs[i].block, blocks)) : needs[i].needed;
+    const std::vector<LevelRect> lacking = w.held ? bandsAround(w.heldRect, w.grown) : std::vector<LevelRect>{w.grown};
+    w.firstBand = bands.size();
+    w.bandCount = lacking.size();
+    bands.insert(bands.end(), lacking.begin(), lacking.end());
+  }
+  const std::vector<std::shared_ptr<const CachedTile>> decoded = decodeInPieces(bands, mag, lock);
+
+  // Each block whose bands all decoded grows its part; one that failed fails the region.
+  std::vector<std::shared_ptr<const CachedTile>> grown(needs.size());
+  bool complete = true;
+  {
+    Unlocked unlocked(lock);
+    for (std::size_t i = 0; i < needs.size(); ++i) {
+      const BlockWork& w = work[i];
+      if (w.bandCount == 0) {
+        grown[i] = w.held;
+        continue;
+      }
+      std::vector<PlacedPart> pieces;
+      if (w.held) pieces.emplace_back(w.heldRect, w.held);
+      for (std::size_t b = w.firstBand; b < w.firstBand + w.bandCount; ++b) {
+        if (decoded[b]) pieces.emplace_back(bands[b], decoded[b]);
+      }
+      if (pieces.size() != w.bandCount + (w.held ? 1 : 0)) {
+        complete = false;
+        continue;
+      }
+      grown[i] = pieces.size() == 1 ? pieces.front().second : pasteParts(w.grown, pieces);
+      if (!grown[i]) complete = false;
+    }
+  }
+  // Cached at once, whatever happens to the region: the next request that
+  // meets a block finds what was decoded.
+  std::vector<PlacedPart> used(needs.size());
+  for (std::size_t i = 0; i < needs.size(); ++i) {
+    const BlockWork& w = work[i];
+    if (!grown[i]) continue;
+    used[i] = PlacedPart{w.grown, grown[i]};
+    if (w.bandCount == 0) continue;
+    const CacheKey partKey = keyOfLevelRect(w.grown, mag, blocks);
+    pool->cache->put(partKey, grown[i], partOwner());
+    if (w.held && !(w.heldKey == partKey)) pool->cache->drop(w.heldKey, partOwner());  // the grown part holds it
+    heldParts[needs[i].block] = partKey;
+  }
+  if (!complete || asked.generation != generation) return {};
+  Unlocked unlocked(lock);
+  return pasteParts(levelRectOf(asked.key, blocks), used);
 }

@@ -27,6 +27,10 @@
 #include <mutex>
 #include <set>
 
+// Whether a loader's decode function may run on several threads at once
+// (it enters a reader of its own for each call).
+enum class DecodeCalls { OneAtATime, Concurrent };
+
 class TileLoader {
  public:
   // A loader on `pool`, which must outlive it; starts the pool's threads if
@@ -34,7 +38,10 @@ class TileLoader {
   // fails every request.
   TileLoader(DecodePool& pool, TileDecodeFn decodeTile);
   // The same, cutting the regions asked for by requestRegion into `blocks`.
-  TileLoader(DecodePool& pool, TileDecodeFn decodeTile, const BlockGrid& blocks);
+  // With concurrent decode calls, a region a view waits for is decoded in
+  // pieces on several of the pool's threads at once.
+  TileLoader(DecodePool& pool, TileDecodeFn decodeTile, const BlockGrid& blocks,
+             DecodeCalls calls = DecodeCalls::OneAtATime);
   // A loader with a pool of one thread of its own over `cache`, which must
   // outlive it.
   TileLoader(TileCache& cache, TileDecodeFn decodeTile);
@@ -96,11 +103,29 @@ class TileLoader {
   std::shared_ptr<const OrvelleCore::CachedTile> decodeWholeIntoBlocks(const TileRequest& request,
                                                                        const std::vector<BlockNeed>& needs,
                                                                        std::unique_lock<std::mutex>& lock);
+  // Whether `request` is decoded in pieces on several threads: a region a
+  // view waits for, with a decode function that allows it.
+  bool decodesInPieces(const TileRequest& request) const;
+  // The region of `request` decoded whole: in pieces where it may be, else
+  // in one call. `lock` held on entry and return.
+  std::shared_ptr<const OrvelleCore::CachedTile> decodeRegion(const TileRequest& request,
+                                                              std::unique_lock<std::mutex>& lock);
+  // Decodes each of `rects` of the level of `mag` on the pool's threads at
+  // once; null entries for those that failed. `lock` held on entry and return.
+  std::vector<std::shared_ptr<const OrvelleCore::CachedTile>> decodeInPieces(const std::vector<LevelRect>& rects,
+                                                                             double mag,
+                                                                             std::unique_lock<std::mutex>& lock);
+  // As assembleFromBlocks for a region a view waits for, some of whose
+  // blocks are held: what every block lacks is decoded at once, in pieces.
+  std::shared_ptr<const OrvelleCore::CachedTile> assembleInPieces(const TileRequest& request,
+                                                                  const std::vector<BlockNeed>& needs,
+                                                                  std::unique_lock<std::mutex>& lock);
 
   std::unique_ptr<DecodePool> ownPool;         // a pool of its own, if built on a cache
   DecodePool* const pool;                      // where it queues and caches
   const TileDecodeFn decodeTile;               // the decoder call; may be empty
   const BlockGrid blocks;                      // how regions are cut; side 0 = decoded whole
+  const DecodeCalls calls;                     // whether decodeTile may run on several threads at once
   std::uint64_t owner = 0;                     // its tiles' owner id in the pool's cache
   // Its blocks' parts are cached apart from its tiles, whose keys they may share.
   std::uint64_t partOwner() const { return owner + 1; }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -137,6 +138,27 @@ TEST_P(DecoderFaults, AFaultOnAWorkerThreadIsQueuedForTheMainThread) {
   EXPECT_FALSE(read);
   expectOneReport();
   EXPECT_TRUE(takeDecoderFaults().empty());  // taken once
+}
+
+// Readers of one file that decode for one another share a fault latch: a
+// fault in one shuts the others, and a second reader faulting in the same
+// moment (it was inside the decoder already) is not reported again.
+TEST_P(DecoderFaults, ReadersSharingALatchAreShutTogetherAndReportedOnce) {
+  const auto latch = std::make_shared<std::atomic<std::uint32_t>>(0);
+  MrSIDImage first, second;
+  first.m_fileFault = second.m_fileFault = latch;
+  ASSERT_TRUE(first.open(path));
+  ASSERT_TRUE(second.open(path));
+  faultDecodes(1);
+  EXPECT_FALSE(readLevelOk(first));
+  expectOneReport();
+  const int delivered = lti_test::faultsDelivered();
+  faultDecodes(1);
+  EXPECT_FALSE(readLevelOk(second)) << "the other reader is shut too";
+  EXPECT_EQ(lti_test::faultsDelivered(), delivered) << "and never entered";
+  EXPECT_FALSE(settleDecoderCall(second, GetParam().reported));
+  EXPECT_TRUE(takeDecoderFaults().empty()) << "its own fault in the same moment is not reported again";
+  EXPECT_EQ(second.decoderFaultCode(), GetParam().reported) << "its reader is abandoned when closed";
 }
 
 INSTANTIATE_TEST_SUITE_P(

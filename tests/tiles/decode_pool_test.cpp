@@ -4,6 +4,8 @@
 #include "tiles/decode_pool.h"
 #include "tiles/tile_loader.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,6 +63,23 @@ TEST(DecodePool, UsesTheHardwareLessTheMainThreadBetweenOneAndFour) {
   const int hardware = static_cast<int>(std::thread::hardware_concurrency());
   EXPECT_EQ(DecodePool::defaultThreadCount(), std::clamp(hardware - 1, 1, 4));
   EXPECT_EQ(DecodePool::shared().threadCount(), DecodePool::defaultThreadCount());
+  EXPECT_EQ(DecodePool::defaultViewThreadCount(), std::clamp(hardware, 1, 16)) << "a view waiting takes every core";
+  EXPECT_EQ(DecodePool::shared().viewThreadCount(), DecodePool::defaultViewThreadCount());
+}
+
+TEST(DecodePool, ThreadsDecodeBelowNormalPriority) {
+  DecodePool pool(1 << 20, 1, 2);
+  std::atomic<int> priority{THREAD_PRIORITY_NORMAL};
+  TileLoader loader(pool, [&](const CacheKey&, std::uint64_t& bytes, std::int32_t& w, std::int32_t& h) {
+    priority = GetThreadPriority(GetCurrentThread());
+    w = h = 1;
+    bytes = 4;
+    return std::make_unique<std::uint8_t[]>(bytes);
+  });
+  loader.request(keyAt(0));
+  ASSERT_TRUE(eventually([&] { return loader.lookup(keyAt(0)) != nullptr; }));
+  EXPECT_EQ(priority.load(), THREAD_PRIORITY_BELOW_NORMAL) << "the host's main thread goes first";
+  EXPECT_EQ(pool.runningThreads(), 2u) << "the view threads";
 }
 
 TEST(DecodePool, ManyImagesShareTheThreadsWhichEndWithTheLastImage) {

@@ -3,7 +3,10 @@
 // levels the decoder keeps and those reduced beyond its coarsest, inside the
 // image and at its edges. Then the loader that keeps the blocks: a pan
 // decodes only the blocks it has not decoded, a failed block fails its
-// region, and two images never share a block.
+// region, and two images never share a block. And the loader that decodes a
+// view's region in pieces on several threads through several readers of the
+// file: the same bytes as one decode on one thread, and a fault in any of
+// its readers shuts the file once for all.
 #include "tiles/region_blocks.h"
 
 #include "arx/arx_test_hooks.h"
@@ -12,7 +15,9 @@
 #include "scripted_decoder.h"
 #include "sid_fixture.h"
 #include "temp_dir.h"
+#include "image/decoder_call.h"
 #include "tiles/decode_pool.h"
+#include "tiles/image_readers.h"
 #include "tiles/region_tile_decoder.h"
 #include "tiles/tile_loader.h"
 
@@ -403,5 +408,139 @@ TEST_F(BlockLoader, TwoImagesOnOnePoolNeverShareABlock) {
   EXPECT_TRUE(theirs->pixels == decodeWhole(other, region)->pixels);
   EXPECT_FALSE(mine->pixels == theirs->pixels);
 }
+
+// The loader on a pool whose requests take one thread and whose view
+// threads, four, decode the pieces of a region, each piece through a reader
+// of the image's file that no other thread is in. With `pairUp` set, each
+// decode waits (a while at most) until another runs beside it, so that
+// pieces do run at once.
+class PieceLoader : public ImageFixture {
+ protected:
+  void SetUp() override {
+    ImageFixture::SetUp();
+    readers = std::make_unique<ImageReaders>(image, pool, pool.viewThreadCount());
+    const TileDecodeFn decode = regionTileDecoder(*readers);
+    loader = std::make_unique<TileLoader>(
+        pool,
+        [this, decode](const CacheKey& key, std::uint64_t& bytes, std::int32_t& w, std::int32_t& h) {
+          const int running = ++inFlight;
+          int seen = mostAtOnce.load();
+          while (running > seen && !mostAtOnce.compare_exchange_weak(seen, running)) {
+          }
+          for (int i = 0; i < 200 && pairUp && inFlight < 2 && mostAtOnce < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          auto pixels = decode(key, bytes, w, h);
+          --inFlight;
+          return pixels;
+        },
+        grid, DecodeCalls::Concurrent);
+  }
+  void TearDown() override {
+    loader.reset();
+    readers.reset();
+    lti_test::resetFailures();
+    takeDecoderFaults();
+  }
+
+  std::shared_ptr<const CachedTile> load(const CacheKey& region) {
+    loader->requestRegion(region);
+    std::shared_ptr<const CachedTile> tile;
+    EXPECT_TRUE(eventually([&] { return (tile = loader->lookup(region)) != nullptr || loader->takeFailure(region); }));
+    return tile;
+  }
+
+  DecodePool pool{std::uint64_t{256} << 20, 1, 4};
+  std::unique_ptr<ImageReaders> readers;
+  std::unique_ptr<TileLoader> loader;
+  std::atomic<int> inFlight{0};    // decodes running now
+  std::atomic<int> mostAtOnce{0};  // the most that ran at once
+  std::atomic<bool> pairUp{false};  // decodes wait for a second one
+};
+
+class PieceAssembly : public PieceLoader, public testing::WithParamInterface<std::tuple<double, RegionCase>> {};
+
+// A fresh region decoded in pieces, then a pan by a third of its width
+// whose blocks are partly held: what each lacks decoded in pieces too.
+TEST_P(PieceAssembly, GivesTheDecodeOnOneThreadByteForByte) {
+  const double mag = std::get<0>(GetParam());
+  const RegionCase& r = std::get<1>(GetParam());
+  const auto x = static_cast<std::int32_t>(r.x0 * kW), y = static_cast<std::int32_t>(r.y0 * kH);
+  const auto w = static_cast<std::int32_t>(r.x1 * kW) - x, h = static_cast<std::int32_t>(r.y1 * kH) - y;
+  for (const CacheKey& region : {CacheKey{mag, x, y, w, h}, CacheKey{mag, x - w / 3, y + h / 5, w, h}}) {
+    const auto tile = load(region);
+    const auto whole = decodeWhole(image, region);
+    ASSERT_NE(whole, nullptr);
+    ASSERT_NE(tile, nullptr) << testing::PrintToString(region);
+    EXPECT_EQ(tile->width, whole->width);
+    EXPECT_EQ(tile->height, whole->height);
+    EXPECT_TRUE(tile->pixels == whole->pixels) << testing::PrintToString(region);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LevelsAndRegions, PieceAssembly, testing::Combine(testing::ValuesIn(kMags), testing::ValuesIn(kRegions)),
+    [](const testing::TestParamInfo<std::tuple<double, RegionCase>>& info) {
+      return "OneIn" + std::to_string(static_cast<int>(1 / std::get<0>(info.param))) + "_" +
+             std::get<1>(info.param).name;
+    });
+
+TEST_F(PieceLoader, DecodesARegionOnSeveralReadersAtOnceWhichIdleAwayLater) {
+  pairUp = true;
+  ASSERT_NE(load({1.0, 0, 0, kW, kH}), nullptr);
+  EXPECT_GE(mostAtOnce.load(), 2);
+  EXPECT_GE(readers->extraCount(), 1u) << "further readers of the file";
+  EXPECT_LE(readers->extraCount(), 3u) << "no more than the view threads less the image's own";
+  EXPECT_EQ(pool.extraReaders(), readers->extraCount());
+  EXPECT_EQ(pool.cachedBytes() + readers->extraCount() * DecodePool::kReaderBytes <= (std::uint64_t{256} << 20), true);
+
+  // Idle long enough, they are closed and their places given back.
+  EXPECT_EQ(readers->closeExtrasIdleSince(ImageReaders::Clock::now() + std::chrono::seconds(1)),
+            pool.extraReaders());
+}
+
+TEST_F(PieceLoader, ABackgroundRequestGoesOnOneThread) {
+  loader->requestInBackground({1.0, 0, 0, kW, kH});
+  ASSERT_TRUE(eventually([&] { return loader->lookup({1.0, 0, 0, kW, kH}) != nullptr; }));
+  EXPECT_EQ(mostAtOnce.load(), 1);
+  EXPECT_EQ(readers->extraCount(), 0u);
+}
+
+struct ReaderFault {
+  const char* name;
+  lti_test::Fault kind;
+  std::uint32_t code;
+};
+
+class PieceFault : public PieceLoader, public testing::WithParamInterface<ReaderFault> {};
+
+// Every reader that enters the decoder now faults: those that fault at once
+// shut the file together, and it is reported once; no reader of it, the
+// image's own included, is entered again.
+TEST_P(PieceFault, AFaultInAnyReaderShutsTheFileOnce) {
+  takeDecoderFaults();
+  pairUp = true;
+  ASSERT_TRUE(lti_test::faultNextDecodes(image.m_path, 16, GetParam().kind, GetParam().code));
+  const int before = lti_test::faultsDelivered();
+  EXPECT_EQ(load({1.0, 0, 0, kW, kH}), nullptr);
+  EXPECT_GE(lti_test::faultsDelivered() - before, 1);
+  const std::vector<DecoderFault> faults = takeDecoderFaults();
+  ASSERT_EQ(faults.size(), 1u) << "one report for the file";
+  EXPECT_EQ(faults.front().path, image.m_path);
+  EXPECT_TRUE(readers->faulted());
+  EXPECT_TRUE(decoderFaulted(image));
+
+  const int delivered = lti_test::faultsDelivered();
+  EXPECT_EQ(load({0.5, 0, 0, kW, kH}), nullptr);
+  EXPECT_EQ(lti_test::faultsDelivered(), delivered) << "a reader of the file entered again";
+  EXPECT_TRUE(takeDecoderFaults().empty());
+  EXPECT_TRUE(image.m_mutex.try_lock());
+  image.m_mutex.unlock();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PieceFault,
+    testing::Values(ReaderFault{"ProcessorFault", lti_test::Fault::AccessViolation, 0},
+                    ReaderFault{"RaisedException", lti_test::Fault::RaisedException, 0xE0001234}),
+    [](const testing::TestParamInfo<ReaderFault>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -129,6 +129,22 @@ TEST(TileCache, EvictsLeastRecentlyUsedAboveBudget) {
   }
 }
 
+TEST(TileCache, BytesReservedFromOutsideCountAgainstTheBudget) {
+  TileCache cache(120);
+  cache.put(A, tileOf(50));
+  cache.put(B, tileOf(50));
+  cache.reserve(30);  // 130 > 120: the least recent tile makes room
+  EXPECT_EQ(cache.get(A), nullptr);
+  EXPECT_NE(cache.get(B), nullptr);
+  cache.put(C, tileOf(50));  // 50 + 50 + 30 > 120
+  EXPECT_EQ(cache.get(B), nullptr);
+  cache.unreserve(30);
+  cache.put(A, tileOf(50));  // 100 + 0: room again for two
+  EXPECT_NE(cache.get(C), nullptr);
+  EXPECT_EQ(cache.usedByteCount(), 100u);
+  EXPECT_EQ(cache.reservedByteCount(), 0u);
+}
+
 TEST(TileCache, TileAboveBudgetStaysUntilNextPut) {
   TileCache cache(100);
   cache.put(A, tileOf(200));

@@ -53,6 +53,10 @@ volatile int* inaccessiblePage() {
 #endif
 }
 
+// The faulting write itself. Threads that fault at once all write here, and
+// none of them stores anything, so the thread checker is not shown it.
+__attribute__((no_sanitize_thread)) void touch(volatile int* page) { *page = 1; }
+
 bool take(std::atomic<int>& pending) {
   int n = pending.load();
   while (n > 0 && !pending.compare_exchange_weak(n, n - 1)) {
@@ -91,7 +95,7 @@ void deliver(PendingFaults& faults, const FileIdentity& file) {
   }
   ++g_faultsDelivered;
   if (kind == lti_test::Fault::RaisedException) RaiseException(code, 0, 0, nullptr);
-  if (volatile int* page = inaccessiblePage(); page != nullptr) *page = 1;
+  if (volatile int* page = inaccessiblePage(); page != nullptr) touch(page);
 #ifdef _WIN32
   RaiseException(EXCEPTION_ACCESS_VIOLATION, 0, 0, nullptr);  // no page to fault on: the same code, raised
 #else

@@ -9,6 +9,7 @@
 #include "os/process.h"
 #include "os/structured_exception.h"
 #include "os/temp_path.h"
+#include "os/threads.h"
 #include "os/tick_count.h"
 #include "os/timers.h"
 #include "os/win32_types.h"
