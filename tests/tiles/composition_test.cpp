@@ -1,5 +1,6 @@
 // Composition of decoded tiles into host pixels: resampling, brightness and
 // contrast, fade, and their combination.
+#include "printed_name.h"
 #include "tiles/bilinear_rows.h"
 #include "tiles/brightness_contrast.h"
 #include "tiles/compose_tile.h"
@@ -292,7 +293,8 @@ INSTANTIATE_TEST_SUITE_P(Tiles, ToneValues,
                              ToneCase{50, 60, 64, 52}, ToneCase{50, 60, 200, 211}, ToneCase{95, 40, 30, 147},
                              ToneCase{95, 40, 128, 209}, ToneCase{95, 40, 220, 244},
                              // No contrast: flat grey.
-                             ToneCase{50, 0, 0, 128}, ToneCase{90, 0, 255, 128}, ToneCase{50, -7, 3, 128}));
+                             ToneCase{50, 0, 0, 128}, ToneCase{90, 0, 255, 128}, ToneCase{50, -7, 3, 128}),
+                         testsupport::PrintedName());
 
 TEST(BrightnessContrast, NeutralAndEmptyAreLeftAlone) {
   EXPECT_EQ(adjustedRamp(50, 50), ramp());
@@ -332,7 +334,8 @@ TEST_P(FadeValues, SetAlphaOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Tiles, FadeValues,
                          testing::Values(FadeCase{1, 252}, FadeCase{50, 128}, FadeCase{99, 3}, FadeCase{100, 0},
-                                         FadeCase{250, 0}, FadeCase{0, -1}, FadeCase{-5, -1}));
+                                         FadeCase{250, 0}, FadeCase{0, -1}, FadeCase{-5, -1}),
+                         testsupport::PrintedName());
 
 // --- composeTile ------------------------------------------------------------
 
@@ -367,7 +370,8 @@ INSTANTIATE_TEST_SUITE_P(Tiles, ComposeEqualsSteps,
                          testing::Values(ComposeCase{13, 9, 13, 9, 50, 50, 0}, ComposeCase{13, 9, 13, 9, 70, 35, 20},
                                          ComposeCase{13, 9, 13, 9, 50, 50, 100}, ComposeCase{13, 9, 30, 21, 50, 50, 0},
                                          ComposeCase{13, 9, 30, 21, 20, 80, 0}, ComposeCase{40, 30, 17, 11, 50, 0, 60},
-                                         ComposeCase{40, 30, 17, 11, 101, -3, -1}));
+                                         ComposeCase{40, 30, 17, 11, 101, -3, -1}),
+                         testsupport::PrintedName());
 
 // Every row form, with brightness, contrast and fade folded into the pass,
 // against the plain rule followed by the separate steps, byte for byte, on

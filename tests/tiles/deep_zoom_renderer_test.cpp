@@ -11,6 +11,7 @@
 #include "lti/lti_test_hooks.h"
 #include "image_drawing.h"
 #include "png_writer.h"
+#include "printed_name.h"
 #include "sid_fixture.h"
 #include "tile_fixtures.h"
 #include "tiles/deep_zoom_levels.h"
@@ -40,6 +41,7 @@ using testsupport::TempDir;
 struct LevelCase {
   double scale, level;
 };
+void PrintTo(const LevelCase& c, std::ostream* os) { *os << "scale " << c.scale; }
 class ChooseLevel : public ::testing::TestWithParam<LevelCase> {};
 TEST_P(ChooseLevel, IsTheSmallestPowerOfTwoNotBelowTheScale) {
   EXPECT_EQ(chooseLevel(GetParam().scale), GetParam().level);
@@ -47,7 +49,8 @@ TEST_P(ChooseLevel, IsTheSmallestPowerOfTwoNotBelowTheScale) {
 INSTANTIATE_TEST_SUITE_P(Scales, ChooseLevel,
                          ::testing::Values(LevelCase{0.3, 0.5}, LevelCase{0.25, 0.25}, LevelCase{0.2, 0.25},
                                            LevelCase{0.7, 1}, LevelCase{0.125, 0.125}, LevelCase{2, 1},
-                                           LevelCase{0, 1}, LevelCase{-1, 1}, LevelCase{1e-6, 1.0 / 524288}));
+                                           LevelCase{0, 1}, LevelCase{-1, 1}, LevelCase{1e-6, 1.0 / 524288}),
+                         testsupport::PrintedName());
 
 TEST(SnapToLevel, WidensToTheGridAndClipsToTheImage) {
   const PixelRect snapped = snapToLevel({101, 51, 300, 200}, 0.5, 402, 252);
