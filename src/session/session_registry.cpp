@@ -350,7 +350,12 @@ void SessionRegistry::applyHostVisibilityAll() {
   if (plot.plotInProgress || plot.plotCommandActive || plot.backgroundPublishPending || hasTemporaryPlotImages())
     return;
   forEachSession([](DeepZoomSession& s) {
-    if (s.renderer->hostVisibilityPending()) s.renderer->applyHostImageVisibility();
+    if (!s.renderer->hostVisibilityPending()) return;
+    // On a locked layer the host copy stays as the user left it, and the detail is drawn over it.
+    if (imageLayerLocked(s.entityId))
+      s.renderer->keepHostImageAsItIs();
+    else
+      s.renderer->applyHostImageVisibility();
   });
 }
 
