@@ -34,6 +34,18 @@ bool readImageDisplay(AcDbObjectId entityId, bool hiddenForDetail, ImageDisplay&
   return true;
 }
 
+bool imageLayerLocked(AcDbObjectId entityId) {
+  AcDbObjectId layer;
+  {
+    OpenedObject<AcDbRasterImage> entity(entityId, AcDb::kForRead);
+    if (!entity) return false;
+    layer = entity->layerId();
+  }
+  if (layer.isNull()) return false;
+  OpenedObject<AcDbLayerTableRecord> record(layer, AcDb::kForRead);
+  return record && record->isLocked();
+}
+
 std::vector<ClipPoint> readClipPolygon(AcDbObjectId entityId) {
   std::vector<ClipPoint> boundary;
   AcDbObjectId definitionId;

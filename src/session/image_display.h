@@ -16,6 +16,10 @@
 // off. False, with the outputs untouched, when the entity cannot be opened.
 bool readImageDisplay(AcDbObjectId entityId, bool hiddenForDetail, ImageDisplay& display, AcDbObjectId& layerId);
 
+// True when the entity's layer is locked: the host refuses every change to
+// the entity, deep zoom's switching of its image too.
+bool imageLayerLocked(AcDbObjectId entityId);
+
 // The entity's clip boundary, while clipping is on, as a polygon in drawing
 // units; empty when the image is not clipped (or cannot be read).
 std::vector<ClipPoint> readClipPolygon(AcDbObjectId entityId);

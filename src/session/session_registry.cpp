@@ -8,6 +8,7 @@
 #include "plugin/host_scope.h"
 #include "session/adjust_reactor.h"
 #include "session/draw_order.h"
+#include "session/entity_extents.h"
 #include "tiles/entities_above.h"
 #include "session/image_display.h"
 #include "session/view_geometry.h"
@@ -26,11 +27,20 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
 
 constexpr std::uint64_t kBackgroundPublishLimitMs = 900000;   // a background publish is over after 15 minutes
+
+// The box in plan of an image standing on origin, origin + u, origin + v.
+DrawingBox imageBox(const AcGePoint3d& origin, const AcGeVector3d& u, const AcGeVector3d& v) {
+  const double xs[] = {origin.x, origin.x + u.x, origin.x + v.x, origin.x + u.x + v.x};
+  const double ys[] = {origin.y, origin.y + u.y, origin.y + v.y, origin.y + u.y + v.y};
+  return {*std::min_element(std::begin(xs), std::end(xs)), *std::min_element(std::begin(ys), std::end(ys)),
+          *std::max_element(std::begin(xs), std::end(xs)), *std::max_element(std::begin(ys), std::end(ys))};
+}
 
 // The drawing the user works in, or null.
 AcDbDatabase* currentDatabase() {
@@ -158,6 +168,7 @@ void SessionRegistry::refreshAll() {
   // The view belongs to the current drawing: other drawings' images are not on screen.
   AcDbDatabase* const current = currentDatabase();
   std::vector<ImageView> views;
+  std::vector<DrawingBox> pictures;
   for (auto& [key, session] : m_sessions) {
     if (!session.renderer) continue;
     if (session.entityId.database() != current) {
@@ -174,13 +185,15 @@ void SessionRegistry::refreshAll() {
     }
     session.renderer->setImageLayer(layerId);
     session.renderer->setClipPolygon(readClipPolygon(session.entityId));
-    session.renderer->setEntitiesAbove(entitiesAbove(readDrawOrder(session.entityId), session.entityId));
     const double a = session.u.length();
     const double b = session.v.length();
     if (!(a > 0) || !(b > 0)) continue;
     const MrSIDImage& image = *session.image;
-    // What each viewport that shows the image sees of it, at its own scale.
+    // What each viewport that shows the image sees of it, at its own scale,
+    // and where in the drawing its picture lies.
     views.clear();
+    pictures.clear();
+    const DrawingBox placed = imageBox(session.origin, session.u, session.v);
     for (const ScreenView& screen : screenViews) {
       const ViewRect& rect = screen.window;
       const PlaneRect visible =
@@ -188,11 +201,16 @@ void SessionRegistry::refreshAll() {
       PixelRect pixels{};
       if (!computeVisiblePixelRect(visible, 0, 0, a, b, image.m_width, image.m_height, pixels)) continue;
       views.push_back({screen.viewport, pixels, screen.pixelsPerUnit / (image.m_width / a), visible, screen.clipped});
+      pictures.push_back({std::max(rect.minX, placed.minX), std::max(rect.minY, placed.minY),
+                          std::min(rect.maxX, placed.maxX), std::min(rect.maxY, placed.maxY)});
     }
     if (views.empty()) {
       session.renderer->hide();
       continue;
     }
+    // What lies above the image is drawn again over its pictures, as far as it can cover them.
+    session.renderer->setEntitiesAbove(entitiesOverPictures(
+        readEntityBoxes(entitiesAbove(readDrawOrder(session.entityId), session.entityId)), pictures));
     session.renderer->updateViews(session.origin, session.u, session.v, views);
   }
 }
@@ -332,7 +350,12 @@ void SessionRegistry::applyHostVisibilityAll() {
   if (plot.plotInProgress || plot.plotCommandActive || plot.backgroundPublishPending || hasTemporaryPlotImages())
     return;
   forEachSession([](DeepZoomSession& s) {
-    if (s.renderer->hostVisibilityPending()) s.renderer->applyHostImageVisibility();
+    if (!s.renderer->hostVisibilityPending()) return;
+    // On a locked layer the host copy stays as the user left it, and the detail is drawn over it.
+    if (imageLayerLocked(s.entityId))
+      s.renderer->keepHostImageAsItIs();
+    else
+      s.renderer->applyHostImageVisibility();
   });
 }
 

@@ -89,6 +89,8 @@ class DeepZoomRenderer {
   // and recording no undo; an image the user switched off is left alone and
   // its detail taken away.
   void applyHostImageVisibility();
+  // Gives up the wish to hide or show the host image, which cannot be switched now.
+  void keepHostImageAsItIs() { hideHostImage = hostImageHidden; }
   // Shows the host image for a plot while keeping the wish to hide it.
   void showHostImageNow();
   // The image's layer: the detail is drawn only in viewports that show it.

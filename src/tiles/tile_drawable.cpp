@@ -21,6 +21,20 @@ void drawPicture(AcGiGeometry& geometry, const OrvelleTileDescriptor& tile) {
                               tile.fade > 0 ? AcGiGeometry::kTransparency8Bit : AcGiGeometry::kTransparencyOff);
 }
 
+// The parallelogram a picture covers, as a clip boundary in drawing units.
+AcGiClipBoundary pictureArea(const OrvelleTileDescriptor& tile) {
+  AcGiClipBoundary area;
+  area.m_vNormal = AcGeVector3d(0, 0, 1);
+  const AcGePoint3d& p = tile.position;
+  area.m_aptPoints.append(AcGePoint2d(p.x, p.y));
+  area.m_aptPoints.append(AcGePoint2d(p.x + tile.u.x, p.y + tile.u.y));
+  area.m_aptPoints.append(AcGePoint2d(p.x + tile.u.x + tile.v.x, p.y + tile.u.y + tile.v.y));
+  area.m_aptPoints.append(AcGePoint2d(p.x + tile.v.x, p.y + tile.v.y));
+  area.m_bClippingFront = area.m_bClippingBack = false;
+  area.m_bDrawBoundary = false;
+  return area;
+}
+
 // Stores `tile` when usable; the previous picture is released here, after
 // the store, and not inside it.
 bool storeIfUsable(PictureSlot& slot, std::shared_ptr<const OrvelleTileDescriptor> tile) {
@@ -87,14 +101,24 @@ void OrvelleTileDrawable::drawPictures(AcGiGeometry& geometry) {
     if (!clipped) return;  // drawn unclipped it would cover what the user cut away
   }
   // Under a faded detail only the drawing itself shows through.
-  if (overview && !(detail && detail->fade > 0)) drawPicture(geometry, *overview);
+  const bool overviewDrawn = overview && !(detail && detail->fade > 0);
+  if (overviewDrawn) drawPicture(geometry, *overview);
   if (detail) drawPicture(geometry, *detail);
-  if (clipped) geometry.popClipBoundary();
-  // What lies above the image in draw order shows above its pictures too.
-  for (const AcDbObjectId id : entitiesAbove) {
-    OpenedObject<AcDbEntity> entity(id, AcDb::kForRead);
-    if (entity) geometry.draw(entity.get());
+  // What lies above the image in draw order shows above its pictures too:
+  // drawn again where they cover the host's own drawing of it (inside the
+  // clip boundary and the picture), and nowhere else, where the host's own
+  // drawing stands (a floating viewport's border, which the pictures leave
+  // alone, among it).
+  if (!entitiesAbove.empty()) {
+    AcGiClipBoundary covered = pictureArea(overviewDrawn ? *overview : *detail);
+    const bool inCovered = geometry.pushClipBoundary(&covered);
+    for (const AcDbObjectId id : entitiesAbove) {
+      OpenedObject<AcDbEntity> entity(id, AcDb::kForRead);
+      if (entity) geometry.draw(entity.get());
+    }
+    if (inCovered) geometry.popClipBoundary();
   }
+  if (clipped) geometry.popClipBoundary();
 }
 
 void OrvelleTileDrawable::setDetailTile(std::shared_ptr<const OrvelleTileDescriptor> tile) {

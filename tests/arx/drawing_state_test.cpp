@@ -162,7 +162,40 @@ TEST_F(DrawingState, LayerStates) {
   AcDbEntity* line = nullptr;
   EXPECT_EQ(acdbOpenObject(line, lines[0], AcDb::kForWrite), Acad::eOnLockedLayer);
   ASSERT_EQ(acdbOpenObject(line, lines[0], AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(line->upgradeOpen(), Acad::eOnLockedLayer) << "opened for read, it cannot be made writable either";
   line->close();
+  // An entity on a layer that is not locked can be.
+  ASSERT_EQ(acdbOpenObject(layer, database->clayer(), AcDb::kForWrite), Acad::eOk);
+  layer->setIsLocked(false);
+  layer->close();
+  ASSERT_EQ(acdbOpenObject(line, lines[0], AcDb::kForRead), Acad::eOk);
+  EXPECT_EQ(line->upgradeOpen(), Acad::eOk);
+  line->close();
+}
+
+// Every entity gives its extents to the drawable interface, as the host's
+// drawing of it covers them; one with none gives none.
+TEST_F(DrawingState, EntitiesGiveTheirBounds) {
+  AcDbExtents extents;
+  AcDbLine line(AcGePoint3d(5, 7, 0), AcGePoint3d(-3, 2, 0));
+  ASSERT_TRUE(line.bounds(extents));
+  EXPECT_EQ(extents.minPoint(), AcGePoint3d(-3, 2, 0));
+  EXPECT_EQ(extents.maxPoint(), AcGePoint3d(5, 7, 0));
+  AcDbSolid solid(AcGePoint3d(0, 0, 0), AcGePoint3d(10, 0, 0), AcGePoint3d(4, 6, 0));
+  AcDbExtents solidExtents;
+  ASSERT_TRUE(solid.bounds(solidExtents));
+  EXPECT_EQ(solidExtents.minPoint(), AcGePoint3d(0, 0, 0));
+  EXPECT_EQ(solidExtents.maxPoint(), AcGePoint3d(10, 6, 0));
+  AcDbRasterImage image;
+  ASSERT_TRUE(image.setOrientation(AcGePoint3d(100, 50, 0), AcGeVector3d(40, 30, 0), AcGeVector3d(-15, 20, 0)));
+  AcDbExtents imageExtents;
+  ASSERT_TRUE(image.bounds(imageExtents));
+  EXPECT_EQ(imageExtents.minPoint(), AcGePoint3d(85, 50, 0));
+  EXPECT_EQ(imageExtents.maxPoint(), AcGePoint3d(140, 100, 0));
+  // Asked through the drawable interface, as the plug-in asks.
+  const AcGiDrawable& drawable = line;
+  AcDbExtents viaDrawable;
+  EXPECT_TRUE(drawable.bounds(viaDrawable));
 }
 
 // A clip boundary is a rectangle's two corners or a polygon of three or

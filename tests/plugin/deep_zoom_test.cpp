@@ -3,8 +3,7 @@
 // compared with what sidtool decodes from the same file.
 #include "atil/host_image_loader.h"
 #include "host_run.h"
-#include "tiles/cached_tile.h"
-#include "tiles/resample_to_bgra.h"
+#include "screen_reference.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +15,8 @@
 #include <string>
 
 namespace {
+
+using testsupport::matching;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizers run the same paths on an image of a size they can carry.
@@ -43,36 +44,9 @@ class DeepZoom : public ::testing::Test {
   atil_host::HostImage picture(const std::string& name) { return testsupport::loadPng(dir.file(name)); }
 
   // What the screen shows of source columns x.. and rows y.. at `scale`
-  // screen pixels per source pixel: the decoded pixels resampled as
-  // composition does, in R, G, B.
+  // screen pixels per source pixel, in R, G, B.
   std::vector<std::uint8_t> expectedScreen(int x, int y, int w, int h, int scale) {
-    testsupport::runSidtool("extract " + sid + " " + std::to_string(x) + " " + std::to_string(y) + " " +
-        std::to_string(w) + " " + std::to_string(h) + " 1 " + dir.file("ref.png"));
-    const atil_host::HostImage ref = picture("ref.png");
-    OrvelleCore::CachedTile tile;
-    tile.width = ref.width;
-    tile.height = ref.height;
-    tile.pixels.assign(ref.pixels.get(), ref.pixels.get() + static_cast<size_t>(ref.width) * ref.height * 4);
-    const auto bgra = resampleToBgra(tile, w * scale, h * scale);  // bottom row first
-    std::vector<std::uint8_t> rgb(static_cast<size_t>(w) * scale * h * scale * 3);
-    const int W = w * scale, H = h * scale;
-    for (int row = 0; row < H; ++row)
-      for (int col = 0; col < W; ++col)
-        for (int k = 0; k < 3; ++k)
-          rgb[(static_cast<size_t>(row) * W + col) * 3 + k] = bgra[(static_cast<size_t>(H - 1 - row) * W + col) * 4 + 2 - k];
-    return rgb;
-  }
-
-  // Share of the screen's pixels within 2 of the expected ones in every channel.
-  static double matching(const atil_host::HostImage& shot, const std::vector<std::uint8_t>& expected) {
-    size_t good = 0;
-    const size_t n = static_cast<size_t>(shot.width) * shot.height;
-    for (size_t i = 0; i < n; ++i) {
-      bool same = true;
-      for (int k = 0; k < 3; ++k) same = same && std::abs(shot.pixels[i * 4 + k] - expected[i * 3 + k]) <= 2;
-      good += same;
-    }
-    return static_cast<double>(good) / static_cast<double>(n);
+    return testsupport::sidReference(dir, sid, x, y, w, h, scale);
   }
 
   testsupport::TempDir dir;

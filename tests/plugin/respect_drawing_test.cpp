@@ -7,8 +7,7 @@
 #include "../support/png_writer.h"
 #include "atil/host_image_loader.h"
 #include "host_run.h"
-#include "tiles/cached_tile.h"
-#include "tiles/resample_to_bgra.h"
+#include "screen_reference.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +19,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
+
+using testsupport::differing;
+using testsupport::matching;
 
 constexpr int kW = 24576, kH = 12288;  // past the host's budget: its copy is 12288 x 6144
 constexpr int kX = 8000, kY = 6000;    // the window zoomed to: 400 x 225 units, 2 screen pixels a unit
@@ -59,44 +62,7 @@ class RespectDrawing : public ::testing::Test {
   atil_host::HostImage picture(const std::string& name) { return testsupport::loadPng(dir.file(name)); }
 
   // The file's own pixels of the window as the screen shows them, R, G, B.
-  std::vector<std::uint8_t> sharpWindow() {
-    const int top = kH - kY - 225, w = 400, h = 225, scale = 2;
-    testsupport::runSidtool("extract " + sid + " " + std::to_string(kX) + " " + std::to_string(top) + " " +
-                            std::to_string(w) + " " + std::to_string(h) + " 1 " + dir.file("ref.png"));
-    const atil_host::HostImage ref = picture("ref.png");
-    OrvelleCore::CachedTile tile;
-    tile.width = ref.width;
-    tile.height = ref.height;
-    tile.pixels.assign(ref.pixels.get(), ref.pixels.get() + static_cast<size_t>(ref.width) * ref.height * 4);
-    const auto bgra = resampleToBgra(tile, w * scale, h * scale);  // bottom row first
-    const int W = w * scale, H = h * scale;
-    std::vector<std::uint8_t> rgb(static_cast<size_t>(W) * H * 3);
-    for (int row = 0; row < H; ++row)
-      for (int col = 0; col < W; ++col)
-        for (int k = 0; k < 3; ++k)
-          rgb[(static_cast<size_t>(row) * W + col) * 3 + k] =
-              bgra[(static_cast<size_t>(H - 1 - row) * W + col) * 4 + 2 - k];
-    return rgb;
-  }
-  // Share of the screen's pixels within 2 of the expected ones in every channel.
-  static double matching(const atil_host::HostImage& shot, const std::vector<std::uint8_t>& expected) {
-    size_t good = 0;
-    const size_t n = static_cast<size_t>(shot.width) * shot.height;
-    for (size_t i = 0; i < n; ++i) {
-      bool same = true;
-      for (int k = 0; k < 3; ++k) same = same && std::abs(shot.pixels[i * 4 + k] - expected[i * 3 + k]) <= 2;
-      good += same;
-    }
-    return static_cast<double>(good) / static_cast<double>(n);
-  }
-  // Pixels where two pictures of the same size differ.
-  static size_t differing(const atil_host::HostImage& a, const atil_host::HostImage& b) {
-    if (a.width != b.width || a.height != b.height) return static_cast<size_t>(-1);
-    size_t count = 0;
-    for (size_t i = 0; i < static_cast<size_t>(a.width) * a.height; ++i)
-      count += std::memcmp(&a.pixels[i * 4], &b.pixels[i * 4], 3) != 0;
-    return count;
-  }
+  std::vector<std::uint8_t> sharpWindow() { return testsupport::sidReference(dir, sid, kX, kH - kY - 225, 400, 225, 2); }
   // The values printed for `name` by GETVAR, in order.
   static std::vector<std::string> printed(const std::string& output, const std::string& name) {
     std::vector<std::string> values;
@@ -146,6 +112,36 @@ TEST_F(RespectDrawing, AnImageTheUserSwitchedOffStaysOffWhateverTheZoom) {
   EXPECT_EQ(differing(picture("still_off.png"), host), 0u) << "deep zoom switched the image on again";
   // U gives the image back, in detail.
   EXPECT_GT(matching(picture("undone.png"), sharpWindow()), 0.999);
+}
+
+// The host refuses every change to an entity on a locked layer, deep zoom's
+// switching of the image's display too: the detail is drawn over the host's
+// copy instead, nothing is printed, nothing recorded or changed; unlocked,
+// deep zoom works as before.
+TEST_F(RespectDrawing, AnImageOnALockedLayerShowsItsDetailAndIsLeftAsItIs) {
+  const std::string locked = dir.file("locked.dwg"), zoomed = dir.file("zoomed.dwg");
+  const std::string zooms = window() + "WAIT IDLE\nRTPAN 40,0 4 10\nWAIT IDLE\n" + window() + "WAIT IDLE\n";
+  const std::string out =
+      host("LAYER LOCK img\nSAVE " + locked + "\nOPEN " + locked + "\n" + zooms + shot("locked.png") +
+           "GETVAR UNDOGROUPS\nSAVE " + zoomed + "\nLAYER UNLOCK img\nZOOM E\nWAIT IDLE\n" + zooms +
+           shot("unlocked.png") + "GETVAR UNDOGROUPS\nU\nGETVAR UNDOGROUPS\n");
+  EXPECT_EQ(out.find("still armed"), std::string::npos) << out;
+  EXPECT_EQ(out.find("rror"), std::string::npos) << "no error, at no refresh\n" << out;
+  const std::vector<std::uint8_t> sharp = sharpWindow();
+  EXPECT_GT(matching(picture("locked.png"), sharp), 0.999) << "the detail over the host's copy";
+  // Nothing to undo after the zooms, and the drawing saved after them holds
+  // the objects opened (its header keeps the view, which the zooms changed).
+  auto objects = [](const std::string& file) {
+    const std::string text = testsupport::fileText(file);
+    const size_t first = text.find("\nobject ");
+    return first == std::string::npos ? std::string() : text.substr(first);
+  };
+  EXPECT_EQ(objects(zoomed), objects(locked));
+  EXPECT_FALSE(objects(locked).empty());
+  // Unlocked: detail as before, the unlock the one step to undo.
+  EXPECT_GT(matching(picture("unlocked.png"), sharp), 0.999);
+  EXPECT_EQ(printed(out, "UNDOGROUPS"), (std::vector<std::string>{"0", "1", "0"})) << out;
+  EXPECT_NE(out.find("Undone: LAYER."), std::string::npos) << out;
 }
 
 // A way the drawing hides the image and the way it shows it again.
@@ -312,5 +308,165 @@ TEST_F(RespectDrawing, UAfterTheImportTakesImageDefinitionAndSessionAway) {
   EXPECT_EQ(differing(picture("undone.png"), picture("host.png")), 0u);
   EXPECT_EQ(printed(out, "UNDOGROUPS"), (std::vector<std::string>{"1"})) << out;
 }
+
+// The whole drawing, end to end: lines and solids on two layers and a second
+// image over the imported one, and a layout whose two floating viewports show
+// it, the right one freezing the image's layer. Each picture the plug-in
+// helps make (the model view, a page of it, the layout and a page of that)
+// must be the host's own picture of the same drawing wherever the image
+// shows none of its own pixels, and the file's own pixels where it does.
+struct ProofCase {
+  const char* name;    // the test's name
+  const char* change;  // commands on the imported image, the last entity appended
+  bool imageShows;     // some of the image shows in the model view
+};
+
+class WholeDrawing : public RespectDrawing, public ::testing::WithParamInterface<ProofCase> {
+ protected:
+  // The layout's paper at 2 screen pixels a unit; its viewports (10,10)-(190,215)
+  // and (210,10)-(390,215) each show model space at one unit a paper unit.
+  static constexpr int kVpLeft = 20, kVpTop = 20, kVpW = 360, kVpH = 410;  // the left one's interior, screen pixels
+  static constexpr int kVpX = 8010, kVpY = 6203;                           // model point at its top left corner
+
+  // Every picture: the model window, its page, the layout and the layout's page, named PREFIX_...
+  static std::string pictures(const testsupport::TempDir& d, const std::string& prefix) {
+    return "MODEL\n" + window() + "WAIT IDLE\nSCREENSHOT " + d.file(prefix + "_model.png") + "\n-PLOT " +
+           d.file(prefix + "_page.png") + " WINDOW " + std::to_string(kX) + "," + std::to_string(kY) + " " +
+           std::to_string(kX + 400) + "," + std::to_string(kY + 225) +
+           " SCALE 1:1 UNITS IN PAPER 400,225 IN DPI 2\nLAYOUT Sheet\nPSPACE\nWAIT IDLE\nSCREENSHOT " +
+           d.file(prefix + "_layout.png") + "\n-PLOT " + d.file(prefix + "_sheet.png") +
+           " WINDOW 0,0 400,225 SCALE 1:1 UNITS IN PAPER 400,225 IN DPI 2\n";
+  }
+};
+
+// How a picture made with the plug-in compares with the host's pictures of
+// the same drawing with the image (`host`) and without it (`bare`): where the
+// two differ the image shows its own pixels.
+struct Comparison {
+  size_t imagePixels = 0;       // pixels where the host shows the image
+  size_t inner = 0;             // of those, the ones not on the edge of where it shows
+  size_t sharp = 0;             // of the inner ones, the plug-in's near the file's own pixels
+  size_t hostSharp = 0;         // of the inner ones, the host's own near them (its copy is at half resolution)
+  size_t elsewhereOff = 0;      // elsewhere, pixels where the plug-in's differs from the host's
+  size_t rightViewport = 0;     // image pixels in columns 400 on (the freezing viewport in the layout)
+};
+
+Comparison compare(const atil_host::HostImage& plugin, const atil_host::HostImage& host,
+                   const atil_host::HostImage& bare, const std::vector<std::uint8_t>& sharp) {
+  Comparison c;
+  const int w = host.width, h = host.height;
+  if (differing(plugin, host) == static_cast<size_t>(-1) || differing(bare, host) == static_cast<size_t>(-1) ||
+      sharp.size() != static_cast<size_t>(w) * h * 3) {
+    ADD_FAILURE() << "pictures of different sizes";
+    return c;
+  }
+  auto same = [](const atil_host::HostImage& a, const atil_host::HostImage& b, size_t i) {
+    return std::memcmp(&a.pixels[i * 4], &b.pixels[i * 4], 3) == 0;
+  };
+  std::vector<bool> image(static_cast<size_t>(w) * h);
+  for (size_t i = 0; i < image.size(); ++i) image[i] = !same(host, bare, i);
+  // The image's own edge (a clip boundary's slope, a viewport's interior) may
+  // round a pixel either way: a pixel next to the image is not held to the host's.
+  auto nearImage = [&](int col, int row) {
+    for (int r = std::max(0, row - 2); r <= std::min(h - 1, row + 2); ++r)
+      for (int q = std::max(0, col - 2); q <= std::min(w - 1, col + 2); ++q)
+        if (image[static_cast<size_t>(r) * w + q]) return true;
+    return false;
+  };
+  for (int row = 0; row < h; ++row)
+    for (int col = 0; col < w; ++col) {
+      const size_t i = static_cast<size_t>(row) * w + col;
+      if (image[i]) {
+        ++c.imagePixels;
+        c.rightViewport += col >= 400;
+        // A picture's outermost pixels are resampled from its own edge, as
+        // a region's composition clamps there: not held to the whole file's.
+        const bool edge = col == 0 || row == 0 || col == w - 1 || row == h - 1 || !image[i - 1] || !image[i + 1] ||
+                          !image[i - w] || !image[i + w];
+        if (edge) continue;
+        ++c.inner;
+        c.sharp += testsupport::nearPixel(plugin, sharp, i);
+        c.hostSharp += testsupport::nearPixel(host, sharp, i);
+      } else if (!same(plugin, host, i) && !nearImage(col, row)) {
+        ++c.elsewhereOff;
+      }
+    }
+  return c;
+}
+
+TEST_P(WholeDrawing, EveryPictureIsTheHostsOwnAndTheFilesPixelsWhereTheImageShows) {
+  const ProofCase& c = GetParam();
+  const std::string png = dir.file("above.png");
+  test_png::write(png, 100, 50, 0xC02040FFu);
+  const std::string out = testsupport::runHost(
+      dir, "--virtual-clock --screen 800x450",
+      std::string("NEW\nARX LOAD ") + VELTRANE_PLUGIN_PATH +
+          // Image frames on screen only: while a page is made the plug-in
+          // keeps every image's frame off it (its tiles are images too).
+          "\nIMAGEFRAME 3\nLAYER NEW img 255,255,255\nLAYER NEW lines 255,0,0\nLAYER NEW other 0,0,255\n"
+          // Linework on two layers, a solid on each, and a picture, all over the window.
+          "LAYER SET lines\nLINE 8000,6010 8400,6010\nLINE 8020,6000 8380,6225\nSOLID 8030,6160 8070,6160 8030,6200 8070,6200\n"
+          "LAYER SET other\nLINE 8000,6210 8400,6110\nSOLID 8330,6020 8380,6020 8355,6070\n"
+          "-IMAGEATTACH " + png + " 8100,6050 1\n"
+          // The image imported last, then sent behind all of it.
+          "LAYER SET img\nDIALOG " + sid + "\nMRSIDIMPORT\nDRAWORDER LAST BACK\nLAYER SET other\n" + c.change +
+          "\nLAYOUT Sheet\nZOOM W 0,0 400,225\nMVIEW 10,10 190,215\nMVIEW 210,10 390,215\nMSPACE\n"
+          "ZOOM C 8100,6100.5 205\nSETVAR CVPORT 3\nZOOM C 8300,6100.5 205\nVPLAYER FREEZE img\nPSPACE\n" +
+          pictures(dir, "plugin") + "ARX UNLOAD\n" + pictures(dir, "host") + "MODEL\nERASE LAST\n" +
+          pictures(dir, "bare"));
+  EXPECT_EQ(out.find("still armed"), std::string::npos) << out;
+  EXPECT_NE(out.find("1 found, erased."), std::string::npos) << out;
+
+  // The model window and its page: 2 pixels a unit, the window's corner at the top left.
+  const std::vector<std::uint8_t> window = sharpWindow();
+  // The layout and its page: the left viewport's view where its interior lies, nothing elsewhere
+  // (its border takes the outermost pixels).
+  std::vector<std::uint8_t> layout(800u * 450u * 3u, 0);
+  const std::vector<std::uint8_t> inside =
+      testsupport::sidReference(dir, sid, kVpX, kH - kVpY, kVpW / 2, kVpH / 2, 2);
+  for (int row = 0; row < kVpH; ++row)
+    std::memcpy(&layout[(static_cast<size_t>(kVpTop + row) * 800 + kVpLeft) * 3],
+                &inside[static_cast<size_t>(row) * kVpW * 3], static_cast<size_t>(kVpW) * 3);
+
+  for (const auto& [name, sharp] :
+       {std::pair<std::string, const std::vector<std::uint8_t>*>{"model", &window}, {"page", &window},
+        {"layout", &layout}, {"sheet", &layout}}) {
+    SCOPED_TRACE(name);
+    const Comparison r = compare(picture("plugin_" + name + ".png"), picture("host_" + name + ".png"),
+                                 picture("bare_" + name + ".png"), *sharp);
+    EXPECT_EQ(r.elsewhereOff, 0u) << "where the image shows nothing of its own the host's picture";
+    if (name == "layout" || name == "sheet") {
+      EXPECT_EQ(r.rightViewport, 0u) << "the viewport that freezes the image's layer shows none of it";
+    }
+    if (!c.imageShows) {
+      EXPECT_EQ(r.imagePixels, 0u) << "the host shows none of the image here";
+      continue;
+    }
+    ASSERT_GT(r.imagePixels, 2000u);
+    const double share = static_cast<double>(r.sharp) / static_cast<double>(r.inner);
+    EXPECT_GT(share, 0.99) << "where the image shows, the file's own pixels";
+    EXPECT_LT(static_cast<double>(r.hostSharp) / static_cast<double>(r.inner), 0.5)
+        << "the host's copy alone would have passed: no proof of detail";
+  }
+}
+
+// The image's corner on screen is (0,0) at the window's (8000,6225); the
+// clip boundaries are those of ClippedStaysClipped.
+INSTANTIATE_TEST_SUITE_P(
+    Drawing, WholeDrawing,
+    ::testing::Values(ProofCase{"LayerOff", "LAYER OFF img", false},
+                      ProofCase{"LayerFrozen", "LAYER FREEZE img", false},
+                      // The drawing as set up: only the right viewport hides the image.
+                      ProofCase{"FrozenInOneViewport", "", true},
+                      ProofCase{"Invisible", "CHPROP LAST VISIBILITY INVISIBLE", false},
+                      ProofCase{"DisplaySwitchedOff", "IMAGESHOW LAST OFF", false},
+                      ProofCase{"ClipRectangle", "IMAGECLIP LAST 8100,6050 8300,6150", true},
+                      ProofCase{"ClipPolygon", "IMAGECLIP LAST POLY 8100,6050 8300,6050 8100,6150", true},
+                      ProofCase{"ClippingOff", "IMAGECLIP LAST 8100,6050 8300,6150\nIMAGECLIP LAST OFF", true},
+                      // Above the linework and the picture: nothing is drawn over its detail.
+                      ProofCase{"DrawOrderFront", "DRAWORDER LAST FRONT", true},
+                      // Brought up and sent back again: all of it over the detail once more.
+                      ProofCase{"DrawOrderBack", "DRAWORDER LAST FRONT\nDRAWORDER LAST BACK", true}),
+    [](const ::testing::TestParamInfo<ProofCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

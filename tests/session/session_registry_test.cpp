@@ -154,6 +154,42 @@ TEST_F(Registry, RefreshShowsDetailForTheVisiblePartAndHidesAViewThatMissesIt) {
   EXPECT_TRUE(testsupport::showsImage(entityId));
 }
 
+// The host refuses every change to an entity on a locked layer: deep zoom
+// leaves the host copy shown under its detail and tries no more, so nothing
+// keeps the refresh timer going; unlocked, the next detail hides it again.
+TEST_F(Registry, AnImageOnALockedLayerKeepsItsHostCopyUnderTheDetail) {
+  auto lockImageLayer = [&](bool locked) {
+    AcDbObjectId layerId;
+    AcDbRasterImage* entity = nullptr;
+    ASSERT_EQ(acdbOpenObject(entity, entityId, AcDb::kForRead), Acad::eOk);
+    layerId = entity->layerId();
+    entity->close();
+    AcDbLayerTableRecord* layer = nullptr;
+    ASSERT_EQ(acdbOpenObject(layer, layerId, AcDb::kForWrite), Acad::eOk);
+    layer->setIsLocked(locked);
+    layer->close();
+  };
+  lockImageLayer(true);
+  ASSERT_TRUE(registerImage(entityId));
+  look(128, 128, 64);
+  registry().refreshAll();
+  settle(entityId);
+  DeepZoomRenderer& renderer = rendererOf(entityId);
+  EXPECT_TRUE(renderer.tileDrawable().isShown()) << "the detail is drawn all the same";
+  ASSERT_TRUE(registry().anyHostVisibilityPending()) << "the detail covers the view: deep zoom would hide the copy";
+  registry().applyHostVisibilityAll();
+  EXPECT_TRUE(testsupport::showsImage(entityId));
+  EXPECT_FALSE(registry().anyHostVisibilityPending()) << "nothing left to try again";
+  EXPECT_TRUE(renderer.tileDrawable().isShown());
+
+  lockImageLayer(false);
+  look(160, 128, 64);
+  registry().refreshAll();
+  settle(entityId);
+  registry().applyHostVisibilityAll();
+  EXPECT_FALSE(testsupport::showsImage(entityId)) << "unlocked, the copy is hidden under the detail as before";
+}
+
 TEST_F(Registry, OnlyAChangeDeepZoomMustFollowArmsTheRefreshTimer) {
   // Deep zoom hiding the host image is a change of the entity too; a sweep
   // for it would keep every view from coming to rest for another interval.

@@ -7,6 +7,8 @@
 #include "tile_fixtures.h"
 #include "tiles/tile_drawable.h"
 
+#include "dbents.h"
+#include "dbsymtb.h"
 #include "rxclass.h"
 #include "rxdict.h"
 
@@ -271,3 +273,68 @@ TEST(TileDrawingPictures, NullWorldDrawDrawsNothingAndSucceeds) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the drawable hands the host, in order: pictures, clips pushed (with
+// their points) and popped, and entities drawn. Thread-safety: one test thread.
+class DrawRecorder : public arx_host::DrawSink {
+ public:
+  void picture(const arx_host::DrawnPicture& p) override { events.push_back("picture " + std::to_string(int(p.position.x))); }
+  void entity(const AcDbEntity*) override { events.push_back("entity"); }
+  void pushClip(const std::vector<AcGePoint2d>& polygon) override {
+    std::string text = "push";
+    for (const AcGePoint2d& p : polygon) text += " " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y));
+    events.push_back(text);
+  }
+  void popClip() override { events.push_back("pop"); }
+  std::vector<std::string> events;  // in the order drawn
+};
+
+// The pictures, the image's clip and what lies above it, and what reaches the host.
+struct AboveCase {
+  std::string name;
+  bool overview;                      // an overview (0,0)-(100,50) under the detail
+  int detailFade;                     // the detail (10,10)-(30,20)'s fade
+  std::vector<ClipPoint> clip;        // the image's clip boundary
+  bool entityAbove;                   // a line lies above the image
+  std::vector<std::string> expected;  // the host's calls
+};
+
+}  // namespace
+
+// What lies above is drawn after the pictures, only inside the area they
+// cover (and the clip boundary), so that it never covers the host's own
+// drawing elsewhere (a floating viewport's border, the entity itself).
+TEST_F(TileDrawableTest, WhatLiesAboveIsDrawnOverThePicturesInsideTheirArea) {
+  AcDbObjectId lineId;
+  {
+    AcDbBlockTableRecord* model = nullptr;
+    ASSERT_EQ(acdbOpenObject(model, database->currentSpaceId(), AcDb::kForWrite), Acad::eOk);
+    auto line = std::make_unique<AcDbLine>(AcGePoint3d(0, 15, 0), AcGePoint3d(100, 15, 0));
+    ASSERT_EQ(model->appendAcDbEntity(lineId, line.get()), Acad::eOk);
+    line.release()->close();
+    model->close();
+  }
+  const std::vector<AboveCase> cases{
+      {"DetailAlone", false, 0, {}, true, {"picture 10", "push 10,10 30,10 30,20 10,20", "entity", "pop"}},
+      {"OverDetailAndOverview", true, 0, {}, true,
+       {"picture 0", "picture 10", "push 0,0 100,0 100,50 0,50", "entity", "pop"}},
+      // A faded detail is drawn alone, and only its area is covered.
+      {"FadedDetail", true, 128, {}, true, {"picture 10", "push 10,10 30,10 30,20 10,20", "entity", "pop"}},
+      {"InsideTheClipBoundary", false, 0, {{12, 12}, {28, 12}, {20, 19}}, true,
+       {"push 12,12 28,12 20,19", "picture 10", "push 10,10 30,10 30,20 10,20", "entity", "pop", "pop"}},
+      {"NothingAbove", false, 0, {}, false, {"picture 10"}},
+  };
+  for (const AboveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    OrvelleTileDrawable under;
+    if (c.overview) under.setOverviewTile(tilefix::tile(10, 5, {0, 0, 255, 255}, 0, {0, 0, 0}, 100, 50));
+    under.setDetailTile(tilefix::tile(20, 10, {255, 0, 0, 255}, c.detailFade, {10, 10, 0}, 20, 10));
+    under.setClipPolygon(c.clip);
+    under.setEntitiesAbove(c.entityAbove ? std::vector<AcDbObjectId>{lineId} : std::vector<AcDbObjectId>{});
+    DrawRecorder recorder;
+    arx_host::drawDrawable(&under, 2, recorder);
+    EXPECT_EQ(recorder.events, c.expected);
+  }
+}

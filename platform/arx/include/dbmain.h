@@ -189,6 +189,8 @@ class AcDbEntity : public AcDbObject {
   Acad::ErrorStatus setVisibility(AcDb::Visibility newVal, Adesk::Boolean doSubents = true);
   // The entity's extents; eNotApplicable when it has none.
   virtual Acad::ErrorStatus getGeomExtents(AcDbExtents& extents) const;
+  // The drawable's view of the same extents: false when it has none.
+  bool bounds(AcDbExtents& extents) const override;
   Acad::ErrorStatus dwgOutFields(AcDbDwgFiler* filer) const override;
   Acad::ErrorStatus dwgInFields(AcDbDwgFiler* filer) override;
 

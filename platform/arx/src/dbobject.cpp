@@ -165,6 +165,11 @@ Acad::ErrorStatus AcDbObject::upgradeOpen() {
   if (m_readers == 0) return Acad::eNotOpenForRead;
   if (m_readers > 1) return Acad::eWasOpenForRead;
   if (!arx_host::writeAllowed(database())) return Acad::eLockViolation;
+  // As an open for write: an entity on a locked layer stays as it is.
+  if (auto* entity = AcDbEntity::cast(this)) {
+    auto* layer = AcDbLayerTableRecord::cast(ObjectAccess::object(entity->layerId()));
+    if (layer != nullptr && layer->isLocked()) return Acad::eOnLockedLayer;
+  }
   arx_host::recordBeforeWrite(this);
   m_readers = 0;
   m_writer = true;

@@ -62,6 +62,8 @@ Acad::ErrorStatus AcDbEntity::setVisibility(AcDb::Visibility newVal, Adesk::Bool
 
 Acad::ErrorStatus AcDbEntity::getGeomExtents(AcDbExtents&) const { return Acad::eNotApplicable; }
 
+bool AcDbEntity::bounds(AcDbExtents& extents) const { return getGeomExtents(extents) == Acad::eOk; }
+
 Acad::ErrorStatus AcDbEntity::dwgOutFields(AcDbDwgFiler* filer) const {
   AcDbObject::dwgOutFields(filer);
   filer->writeObjectId(m_layerId);
