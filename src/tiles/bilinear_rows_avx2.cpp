@@ -261,7 +261,16 @@ AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
     return;
   }
   const ColumnPlan plan(job);
-  const LaneMapping mapping(job.mapping);
+  // Where the processor looks the tone table up 64 bytes at a time, the
+  // lanes only set alpha and the tone is applied to each finished row.
+  const BgraRowMap rowMap = job.mapping.tone != nullptr ? vectorBgraRowMap() : nullptr;
+  BgraMapping laneMapping = job.mapping;  // applied to the samples as they are stored
+  BgraMapping rowMapping;                 // applied to each whole row after: the tone alone
+  if (rowMap != nullptr) {
+    rowMapping.tone = job.mapping.tone;
+    laneMapping.tone = nullptr;
+  }
+  const LaneMapping mapping(laneMapping);
   std::vector<float> blended((plan.endSource - plan.firstSource) * 4);
   std::vector<UnsettledGroup> unsettled(plan.columns / kGroup);
   std::vector<std::uint32_t> unsettledColumns(plan.columns);
@@ -286,7 +295,8 @@ AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
     }
     for (std::size_t p = plan.columns; p < job.columnCount; ++p)
       samplePixel(topBytes, bottomBytes, job.columns[p], y, dst + p * 4);
-    mapBgraRow(dst + plan.columns * 4, rowBytes - plan.columns * 4, job.mapping);
+    mapBgraRow(dst + plan.columns * 4, rowBytes - plan.columns * 4, laneMapping);
+    if (rowMap != nullptr) rowMap(dst, rowBytes, rowMapping);
   }
 }
 
