@@ -171,9 +171,11 @@ AVX2 void storeSample(__m256d v, const LaneMapping& mapping, std::uint8_t* bgra)
       _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_cmp_pd(v, half, _CMP_GE_OQ), _mm256_add_pd(v, half)));
   // The low byte of each int32 lane, in B, G, R, A order.
   const __m128i order = _mm_setr_epi8(8, 4, 0, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const std::int32_t pixel = _mm_cvtsi128_si32(_mm_shuffle_epi8(rounded, order));
+  std::uint32_t pixel = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(rounded, order)));
+  if (mapping.mapping.alpha >= 0)  // alpha is the pixel's last byte, the top one of the little-endian word
+    pixel = (pixel & 0x00ffffffu) | static_cast<std::uint32_t>(mapping.mapping.alpha) << 24;
   std::memcpy(bgra, &pixel, 4);
-  if (mapping.mapping.tone != nullptr || mapping.mapping.alpha >= 0) mapBgraRow(bgra, 4, mapping.mapping);
+  if (mapping.mapping.tone != nullptr) mapBgraRow(bgra, 4, mapping.mapping);
 }
 
 // Along x in doubles, as the rule does: P(near) x wNear + P(far) x wFar.
@@ -235,8 +237,9 @@ AVX2 std::size_t sampleRow(const float* blended, const ColumnPlan& plan, const L
 // pixels are listed first, without a branch: which of a group's eight need
 // it is as good as random, and a mispredicted branch a pixel cost more than
 // the pixel.
-AVX2 void settle(const BilinearResampling& job, const BilinearTap& y, const LaneMapping& mapping,
-                 const UnsettledGroup* unsettled, std::size_t listed, std::uint32_t* columns, std::uint8_t* dst) {
+AVX2 std::size_t settle(const BilinearResampling& job, const BilinearTap& y, const LaneMapping& mapping,
+                        const UnsettledGroup* unsettled, std::size_t listed, std::uint32_t* columns,
+                        std::uint8_t* dst) {
   std::size_t count = 0;
   for (std::size_t g = 0; g < listed; ++g) {
     const std::uint32_t lanes = unsettled[g].lanes;
@@ -253,7 +256,65 @@ AVX2 void settle(const BilinearResampling& job, const BilinearTap& y, const Lane
     storeSample(blendInDoubles(interpolateInDoubles(top, x), interpolateInDoubles(bottom, x), y), mapping,
                 dst + static_cast<std::size_t>(columns[n]) * 4);
   }
+  return count;
 }
+
+// Where single precision leaves many samples of a row unsettled (ratios of
+// small integers such as 2/3 put a tenth or more of them on exact halves),
+// settling them one by one costs more than the row in doubles, done as the
+// portable form does it: each source row interpolated along x once, for
+// every column, then each output row blended between two of them.
+// Thread safety: lives inside one resampling call, on its thread.
+class DoubleRows {
+ public:
+  explicit DoubleRows(const BilinearResampling& job) : job(job) {}
+
+  // Source row `sourceRow` along x, four doubles a column; `keepRow` stays held.
+  AVX2 const double* row(std::size_t sourceRow, std::size_t keepRow) {
+    if (rows.empty()) rows.resize(2 * job.columnCount * 4);
+    for (int s = 0; s < 2; ++s)
+      if (held[s] == sourceRow) return slot(s);
+    const int s = held[0] == keepRow ? 1 : 0;
+    const std::uint8_t* rgba = job.source.rgba + sourceRow * job.source.width * 4;
+    double* out = slot(s);
+    for (std::size_t j = 0; j < job.columnCount; ++j) _mm256_storeu_pd(out + j * 4, interpolateInDoubles(rgba, job.columns[j]));
+    held[s] = sourceRow;
+    return out;
+  }
+
+ private:
+  double* slot(int s) { return rows.data() + static_cast<std::size_t>(s) * job.columnCount * 4; }
+
+  const BilinearResampling& job;               // the source and its taps
+  std::vector<double> rows;                    // two interpolated rows, back to back; allocated when first needed
+  std::size_t held[2] = {SIZE_MAX, SIZE_MAX};  // source row in each slot; SIZE_MAX = none
+};
+
+// One output row in doubles: every column blended along y between its two
+// interpolated source rows, rounded as storeSample rounds, stored unmapped.
+AVX2 void sampleRowInDoubles(DoubleRows& rows, const BilinearTap& y, std::size_t columnCount, std::uint8_t* dst) {
+  const double* top = rows.row(y.near, y.far);
+  // With weight 0 on the bottom row it is not needed (see blendAlong).
+  const double* bottom = y.wFar == 0.0 ? top : rows.row(y.far, y.near);
+  const __m256d wNear = _mm256_set1_pd(y.wNear);
+  const __m256d wFar = _mm256_set1_pd(y.wFar);
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m128i order = _mm_setr_epi8(8, 4, 0, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  for (std::size_t j = 0; j < columnCount; ++j) {
+    const __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(top + j * 4), wNear),
+                                    _mm256_mul_pd(_mm256_loadu_pd(bottom + j * 4), wFar));
+    const __m128i rounded =
+        _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_cmp_pd(v, half, _CMP_GE_OQ), _mm256_add_pd(v, half)));
+    const std::int32_t pixel = _mm_cvtsi128_si32(_mm_shuffle_epi8(rounded, order));
+    std::memcpy(dst + j * 4, &pixel, 4);
+  }
+}
+
+// A row whose settled pixels exceed this share of its columns (1/n) is
+// followed by rows in doubles, kDoubleRun of them before single precision is
+// tried again.
+constexpr std::size_t kManySettledShare = 6;
+constexpr std::size_t kDoubleRun = 32;
 
 AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
   if (job.source.width >= kWidestSource || job.columnCount >= kWidestSource) {
@@ -276,10 +337,21 @@ AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
   std::vector<std::uint32_t> unsettledColumns(plan.columns);
   const std::size_t rowBytes = job.columnCount * 4;
   const std::size_t sourceRowBytes = job.source.width * 4;
+  DoubleRows doubleRows(job);
+  std::size_t rowsInDoubles = 0;  // rows still to be done in doubles
 
   for (std::size_t i = 0; i < job.rowCount; ++i) {
     const BilinearTap& y = job.rows[i];
     std::uint8_t* dst = bgra + (job.rowCount - 1 - i) * rowBytes;
+    if (rowsInDoubles > 0) {
+      --rowsInDoubles;
+      sampleRowInDoubles(doubleRows, y, job.columnCount, dst);
+      if (rowMap != nullptr)
+        rowMap(dst, rowBytes, job.mapping);  // tone and alpha in one pass
+      else
+        mapBgraRow(dst, rowBytes, job.mapping);
+      continue;
+    }
     const std::uint8_t* topBytes = job.source.rgba + y.near * sourceRowBytes;
     const std::uint8_t* bottomBytes = job.source.rgba + y.far * sourceRowBytes;
     if (plan.columns > 0) {
@@ -291,7 +363,8 @@ AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
       const std::size_t listed =
           exactInSingle(y.wFar) ? sampleRow<true>(blended.data(), plan, mapping, dst, unsettled.data())
                                 : sampleRow<false>(blended.data(), plan, mapping, dst, unsettled.data());
-      settle(job, y, mapping, unsettled.data(), listed, unsettledColumns.data(), dst);
+      const std::size_t settled = settle(job, y, mapping, unsettled.data(), listed, unsettledColumns.data(), dst);
+      if (settled * kManySettledShare > plan.columns) rowsInDoubles = kDoubleRun;
     }
     for (std::size_t p = plan.columns; p < job.columnCount; ++p)
       samplePixel(topBytes, bottomBytes, job.columns[p], y, dst + p * 4);

@@ -457,6 +457,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      FormCase{"FourThirds", 300, 201, 400, 268, 90, 60, 0},
                                      // Many samples on halves in real numbers, settled in doubles.
                                      FormCase{"ThreeHalvesAdjusted", 100, 60, 150, 90, 70, 35, 40},
+                                     // The same ratio over more rows than one run done in doubles,
+                                     // alpha resampled, and a width that leaves a tail.
+                                     FormCase{"ThreeHalvesToneAlone", 66, 60, 99, 90, 30, 80, 0},
                                      FormCase{"ReducedOddly", 517, 333, 203, 97, 50, 0, 0},
                                      FormCase{"OwnWidth", 203, 150, 203, 77, 10, 99, 50},
                                      FormCase{"OwnSizeAdjusted", 203, 77, 203, 77, 75, 25, 99},
