@@ -323,14 +323,11 @@ AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
   }
   const ColumnPlan plan(job);
   // Where the processor looks the tone table up 64 bytes at a time, the
-  // lanes only set alpha and the tone is applied to each finished row.
+  // samples are stored as resampled and each finished row is mapped whole
+  // (the same pass sets alpha at no cost).
   const BgraRowMap rowMap = job.mapping.tone != nullptr ? vectorBgraRowMap() : nullptr;
-  BgraMapping laneMapping = job.mapping;  // applied to the samples as they are stored
-  BgraMapping rowMapping;                 // applied to each whole row after: the tone alone
-  if (rowMap != nullptr) {
-    rowMapping.tone = job.mapping.tone;
-    laneMapping.tone = nullptr;
-  }
+  // Applied to the samples as they are stored: everything, or nothing where the rows are mapped whole.
+  const BgraMapping laneMapping = rowMap != nullptr ? BgraMapping{} : job.mapping;
   const LaneMapping mapping(laneMapping);
   std::vector<float> blended((plan.endSource - plan.firstSource) * 4);
   std::vector<UnsettledGroup> unsettled(plan.columns / kGroup);
@@ -369,7 +366,7 @@ AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
     for (std::size_t p = plan.columns; p < job.columnCount; ++p)
       samplePixel(topBytes, bottomBytes, job.columns[p], y, dst + p * 4);
     mapBgraRow(dst + plan.columns * 4, rowBytes - plan.columns * 4, laneMapping);
-    if (rowMap != nullptr) rowMap(dst, rowBytes, rowMapping);
+    if (rowMap != nullptr) rowMap(dst, rowBytes, job.mapping);
   }
 }
 
