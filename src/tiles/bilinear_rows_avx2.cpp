@@ -29,6 +29,11 @@
 // and 8 + 8 of the weights), so s = v* = v exactly and even a tie rounds
 // right: those samples are never recomputed. This keeps the ratios that put
 // most samples on exact halves (halving, doubling) at full speed.
+//
+// Rows in doubles. Where a row still leaves many samples to recompute (a
+// sixth of its pixels or more, as at 2/3), the rows after it are computed
+// wholly in doubles, four channels a vector, as the portable form does, and
+// single precision is tried again after a run of them.
 #include "tiles/bilinear_rows.h"
 
 #include "tiles/bilinear_sample.h"
@@ -277,7 +282,8 @@ class DoubleRows {
     const int s = held[0] == keepRow ? 1 : 0;
     const std::uint8_t* rgba = job.source.rgba + sourceRow * job.source.width * 4;
     double* out = slot(s);
-    for (std::size_t j = 0; j < job.columnCount; ++j) _mm256_storeu_pd(out + j * 4, interpolateInDoubles(rgba, job.columns[j]));
+    for (std::size_t j = 0; j < job.columnCount; ++j)
+      _mm256_storeu_pd(out + j * 4, interpolateInDoubles(rgba, job.columns[j]));
     held[s] = sourceRow;
     return out;
   }
