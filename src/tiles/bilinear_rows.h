@@ -49,6 +49,11 @@ struct BilinearRowOps {
 
 const BilinearRowOps& portableRowOps();
 // The AVX2 form, or null when this processor (or build) lacks it.
+const BilinearRowOps* avx2RowOps();
+// The AVX2 form with its rows in doubles done two pixels a vector in
+// AVX-512, or null when this processor (or build) lacks AVX-512.
+const BilinearRowOps* avx512RowOps();
+// The fastest vector form, or null when there is none.
 const BilinearRowOps* vectorRowOps();
 // The fastest form this processor runs.
 const BilinearRowOps& fastestRowOps();

@@ -54,6 +54,7 @@
 #ifndef VELTRANE_HAVE_AVX2_ROWS
 
 const BilinearRowOps* avx2RowOps() { return nullptr; }
+const BilinearRowOps* avx512RowOps() { return nullptr; }
 
 #else
 
@@ -316,12 +317,58 @@ AVX2 void sampleRowInDoubles(DoubleRows& rows, const BilinearTap& y, std::size_t
   }
 }
 
+#define AVX512 VELTRANE_TARGET("avx512f")
+
+// The same in AVX-512, two pixels a vector and four a step; the rest of the
+// row as above.
+AVX512 void sampleRowInDoublesAvx512(DoubleRows& rows, const BilinearTap& y, std::size_t columnCount,
+                                     std::uint8_t* dst) {
+  const double* top = rows.row(y.near, y.far);
+  const double* bottom = y.wFar == 0.0 ? top : rows.row(y.far, y.near);
+  const __m512d wNear = _mm512_set1_pd(y.wNear);
+  const __m512d wFar = _mm512_set1_pd(y.wFar);
+  const __m512d half = _mm512_set1_pd(0.5);
+  // Four pixels' bytes R, G, B, A to B, G, R, A.
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  std::size_t j = 0;
+  for (; j + 4 <= columnCount; j += 4) {
+    __m256i rounded[2];
+    for (std::size_t k = 0; k < 2; ++k) {
+      const std::size_t at = (j + 2 * k) * 4;
+      const __m512d v = _mm512_add_pd(_mm512_mul_pd(_mm512_loadu_pd(top + at), wNear),
+                                      _mm512_mul_pd(_mm512_loadu_pd(bottom + at), wFar));
+      // As storeSample: v + 0.5 truncated for v >= 0.5, else 0. (The
+      // masked forms, all lanes kept, spare GCC's warning about the
+      // unmasked forms' undefined inputs.)
+      rounded[k] = _mm512_maskz_cvttpd_epi32(_mm512_cmp_pd_mask(v, half, _CMP_GE_OQ), _mm512_add_pd(v, half));
+    }
+    const __m512i lanes = _mm512_maskz_inserti64x4(0xff, _mm512_castsi256_si512(rounded[0]), rounded[1], 1);
+    const __m128i bytes = _mm512_maskz_cvtepi32_epi8(0xffff, lanes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j * 4), _mm_shuffle_epi8(bytes, order));
+  }
+  const __m256d wNear4 = _mm256_set1_pd(y.wNear);
+  const __m256d wFar4 = _mm256_set1_pd(y.wFar);
+  const __m256d half4 = _mm256_set1_pd(0.5);
+  const __m128i orderOne = _mm_setr_epi8(8, 4, 0, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  for (; j < columnCount; ++j) {
+    const __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(top + j * 4), wNear4),
+                                    _mm256_mul_pd(_mm256_loadu_pd(bottom + j * 4), wFar4));
+    const __m128i rounded =
+        _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_cmp_pd(v, half4, _CMP_GE_OQ), _mm256_add_pd(v, half4)));
+    const std::int32_t pixel = _mm_cvtsi128_si32(_mm_shuffle_epi8(rounded, orderOne));
+    std::memcpy(dst + j * 4, &pixel, 4);
+  }
+}
+
+using RowInDoubles = void (*)(DoubleRows& rows, const BilinearTap& y, std::size_t columnCount, std::uint8_t* dst);
+
 // A row whose settled pixels exceed this share of its columns (1/n) is
 // followed by rows in doubles, kDoubleRun of them before single precision is
 // tried again.
 constexpr std::size_t kManySettledShare = 6;
 constexpr std::size_t kDoubleRun = 32;
 
+template <RowInDoubles InDoubles>
 AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
   if (job.source.width >= kWidestSource || job.columnCount >= kWidestSource) {
     portableRowOps().resample(job, bgra);
@@ -348,7 +395,7 @@ AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
     std::uint8_t* dst = bgra + (job.rowCount - 1 - i) * rowBytes;
     if (rowsInDoubles > 0) {
       --rowsInDoubles;
-      sampleRowInDoubles(doubleRows, y, job.columnCount, dst);
+      InDoubles(doubleRows, y, job.columnCount, dst);
       if (rowMap != nullptr)
         rowMap(dst, rowBytes, job.mapping);  // tone and alpha in one pass
       else
@@ -376,13 +423,19 @@ AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
   }
 }
 
-constexpr BilinearRowOps kAvx2{resampleAvx2};
+constexpr BilinearRowOps kAvx2{resampleAvx2<sampleRowInDoubles>};
+constexpr BilinearRowOps kAvx512{resampleAvx2<sampleRowInDoublesAvx512>};
 
 }  // namespace
 
 const BilinearRowOps* avx2RowOps() {
   static const bool available = cpuHasAvx2();
   return available ? &kAvx2 : nullptr;
+}
+
+const BilinearRowOps* avx512RowOps() {
+  static const bool available = cpuHasAvx2() && cpuHasAvx512();
+  return available ? &kAvx512 : nullptr;
 }
 
 #endif  // VELTRANE_HAVE_AVX2_ROWS

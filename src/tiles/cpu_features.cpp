@@ -8,6 +8,7 @@ namespace {
 struct CpuFeatures {
   bool ssse3 = false;  // SSSE3 instructions
   bool avx2 = false;   // AVX2 instructions, with the AVX state saved by the system
+  bool avx512 = false;      // AVX-512 F, with the AVX-512 state saved by the system
   bool avx512Vbmi = false;  // AVX-512 F, BW and VBMI, with the AVX-512 state saved by the system
 };
 
@@ -26,6 +27,7 @@ CpuFeatures readCpuFeatures() {
   if (osSavesAvx && highest >= 7) {
     __cpuidex(registers, 7, 0);
     features.avx2 = (registers[1] & (1 << 5)) != 0;
+    features.avx512 = osSavesAvx512 && (registers[1] & (1 << 16)) != 0;
     features.avx512Vbmi = osSavesAvx512 && (registers[1] & (1 << 16)) != 0 &&  // AVX-512 F
                           (registers[1] & (1 << 30)) != 0 &&                   // BW
                           (registers[2] & (1 << 1)) != 0;                      // VBMI
@@ -42,6 +44,7 @@ const CpuFeatures& cpuFeatures() {
 
 bool cpuHasSsse3() { return cpuFeatures().ssse3; }
 bool cpuHasAvx2() { return cpuFeatures().avx2; }
+bool cpuHasAvx512() { return cpuFeatures().avx512; }
 bool cpuHasAvx512Vbmi() { return cpuFeatures().avx512Vbmi; }
 
 #elif defined(VELTRANE_X86)
@@ -55,6 +58,10 @@ bool cpuHasAvx2() {
   return __builtin_cpu_supports("avx2") != 0;
 }
 // GCC's answers include whether the system saves the AVX-512 registers.
+bool cpuHasAvx512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") != 0;
+}
 bool cpuHasAvx512Vbmi() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&

@@ -139,8 +139,8 @@ TEST(Resample, ExtraTrailingBytesAreIgnored) {
   EXPECT_EQ(resampleToBgra(makeTile(1, 1, {1, 2, 3, 4, 99, 99}), 1, 1), (Pixels{3, 2, 1, 4}));
 }
 
-// The row operations in both forms: the portable one everywhere, the vector
-// one where this processor has it.
+// The row operations in every form: the portable one everywhere, the vector
+// ones where this processor has them.
 struct OpsCase {
   const char* name;
   const BilinearRowOps* ops;
@@ -149,7 +149,8 @@ void PrintTo(const OpsCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<OpsCase> rowOpsForms() {
   std::vector<OpsCase> forms{{"portable", &portableRowOps()}};
-  if (vectorRowOps() != nullptr) forms.push_back({"vector", vectorRowOps()});
+  if (avx2RowOps() != nullptr) forms.push_back({"vector", avx2RowOps()});
+  if (avx512RowOps() != nullptr) forms.push_back({"vector512", avx512RowOps()});
   return forms;
 }
 
