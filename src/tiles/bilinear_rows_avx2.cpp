@@ -265,6 +265,30 @@ AVX2 std::size_t settle(const BilinearResampling& job, const BilinearTap& y, con
   return count;
 }
 
+#define AVX512 VELTRANE_TARGET("avx512f")
+
+// A source row along x in doubles for `count` columns, two columns a vector:
+// P(near) x wNear + P(far) x wFar, as interpolateInDoubles. `weights` holds
+// 16 doubles a pair of columns: wNear four times for each, then wFar.
+AVX512 void interpolateRowAvx512(const std::uint8_t* rgba, const BilinearTap* columns, std::size_t count,
+                                 const double* weights, double* out) {
+  std::size_t j = 0;
+  for (; j + 2 <= count; j += 2) {
+    std::int32_t bytes[4];
+    std::memcpy(&bytes[0], rgba + columns[j].near * 4, 4);
+    std::memcpy(&bytes[1], rgba + columns[j + 1].near * 4, 4);
+    std::memcpy(&bytes[2], rgba + columns[j].far * 4, 4);
+    std::memcpy(&bytes[3], rgba + columns[j + 1].far * 4, 4);
+    const __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m512d nearPixels = _mm512_maskz_cvtepi32_pd(0xff, _mm256_cvtepu8_epi32(all));
+    const __m512d farPixels = _mm512_maskz_cvtepi32_pd(0xff, _mm256_cvtepu8_epi32(_mm_srli_si128(all, 8)));
+    const double* w = weights + j * 8;
+    _mm512_storeu_pd(out + j * 4, _mm512_add_pd(_mm512_mul_pd(nearPixels, _mm512_loadu_pd(w)),
+                                                _mm512_mul_pd(farPixels, _mm512_loadu_pd(w + 8))));
+  }
+  if (j < count) _mm256_storeu_pd(out + j * 4, interpolateInDoubles(rgba, columns[j]));
+}
+
 // Where single precision leaves many samples of a row unsettled (ratios of
 // small integers such as 2/3 put a tenth or more of them on exact halves),
 // settling them one by one costs more than the row in doubles, done as the
@@ -273,27 +297,44 @@ AVX2 std::size_t settle(const BilinearResampling& job, const BilinearTap& y, con
 // Thread safety: lives inside one resampling call, on its thread.
 class DoubleRows {
  public:
-  explicit DoubleRows(const BilinearResampling& job) : job(job) {}
+  // `wide`: rows are interpolated with AVX-512.
+  DoubleRows(const BilinearResampling& job, bool wide) : job(job), wide(wide) {}
 
   // Source row `sourceRow` along x, four doubles a column; `keepRow` stays held.
   AVX2 const double* row(std::size_t sourceRow, std::size_t keepRow) {
-    if (rows.empty()) rows.resize(2 * job.columnCount * 4);
+    if (rows.empty()) start();
     for (int s = 0; s < 2; ++s)
       if (held[s] == sourceRow) return slot(s);
     const int s = held[0] == keepRow ? 1 : 0;
     const std::uint8_t* rgba = job.source.rgba + sourceRow * job.source.width * 4;
     double* out = slot(s);
-    for (std::size_t j = 0; j < job.columnCount; ++j)
-      _mm256_storeu_pd(out + j * 4, interpolateInDoubles(rgba, job.columns[j]));
+    if (wide)
+      interpolateRowAvx512(rgba, job.columns, job.columnCount, pairWeights.data(), out);
+    else
+      for (std::size_t j = 0; j < job.columnCount; ++j)
+        _mm256_storeu_pd(out + j * 4, interpolateInDoubles(rgba, job.columns[j]));
     held[s] = sourceRow;
     return out;
   }
 
  private:
+  void start() {
+    rows.resize(2 * job.columnCount * 4);
+    if (!wide) return;
+    pairWeights.resize(job.columnCount / 2 * 16);
+    for (std::size_t j = 0; j + 2 <= job.columnCount; j += 2)
+      for (std::size_t k = 0; k < 2; ++k)
+        for (std::size_t c = 0; c < 4; ++c) {
+          pairWeights[j * 8 + k * 4 + c] = job.columns[j + k].wNear;
+          pairWeights[j * 8 + 8 + k * 4 + c] = job.columns[j + k].wFar;
+        }
+  }
   double* slot(int s) { return rows.data() + static_cast<std::size_t>(s) * job.columnCount * 4; }
 
   const BilinearResampling& job;               // the source and its taps
+  const bool wide;                             // rows interpolated with AVX-512
   std::vector<double> rows;                    // two interpolated rows, back to back; allocated when first needed
+  std::vector<double> pairWeights;             // the columns' weights as interpolateRowAvx512 reads them
   std::size_t held[2] = {SIZE_MAX, SIZE_MAX};  // source row in each slot; SIZE_MAX = none
 };
 
@@ -316,8 +357,6 @@ AVX2 void sampleRowInDoubles(DoubleRows& rows, const BilinearTap& y, std::size_t
     std::memcpy(dst + j * 4, &pixel, 4);
   }
 }
-
-#define AVX512 VELTRANE_TARGET("avx512f")
 
 // The same in AVX-512, two pixels a vector and four a step; the rest of the
 // row as above.
@@ -387,7 +426,7 @@ AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
   std::vector<std::uint32_t> unsettledColumns(plan.columns);
   const std::size_t rowBytes = job.columnCount * 4;
   const std::size_t sourceRowBytes = job.source.width * 4;
-  DoubleRows doubleRows(job);
+  DoubleRows doubleRows(job, InDoubles == &sampleRowInDoublesAvx512);
   std::size_t rowsInDoubles = 0;  // rows still to be done in doubles
 
   for (std::size_t i = 0; i < job.rowCount; ++i) {
