@@ -2,7 +2,8 @@
 // a portable one that computes every sample in doubles as the rule is
 // written, and, where the processor has AVX2, a vector one that computes in
 // single precision and recomputes in doubles every sample that single
-// precision cannot settle (see bilinear_rows_avx2.cpp).
+// precision cannot settle, or whole rows where many are unsettled (those
+// rows with AVX-512 where the processor has it; see bilinear_rows_avx2.cpp).
 #pragma once
 
 #include "tiles/bgra_mapping.h"
