@@ -1,6 +1,7 @@
 // Plot tiles: one request of 16384 x 16384 source pixels at full resolution
 // on one thread and on up to four; and the bitmap writer against a plain
-// write of the same number of bytes.
+// write of the same number of bytes, as two benchmarks and as one that times
+// both in each iteration.
 #include "arx/arx.h"
 #include "bench_image.h"
 #include "image/mrsid_image.h"
@@ -10,6 +11,7 @@
 #include "ratio_main.h"
 #include "temp_dir.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -111,6 +113,39 @@ void BM_PlainWrite(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both in every iteration, one right after the other, so that both meet the
+// same load from the rest of the machine and the same state of the page
+// cache: counter "x_write" is writeBmp24's time over the plain write's.
+void BM_WriteBmp24AgainstPlainWrite(benchmark::State& state) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kTile) * kTile * 4);
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 31);
+  const std::size_t bytes = 54 + static_cast<std::size_t>(kTile) * 3 * kTile;
+  std::vector<std::uint8_t> data(bytes);
+  for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<std::uint8_t>(i * 31);
+  const std::filesystem::path bitmap = benchFile("paired.bmp");
+  const std::filesystem::path plain = benchFile("paired.bin");
+  using Clock = std::chrono::steady_clock;
+  double bitmapSeconds = 0, plainSeconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    if (!writeBmp24(bitmap.wstring(), rgba.data(), kTile, kTile)) state.SkipWithError("write failed");
+    const auto t1 = Clock::now();
+    std::FILE* out = std::fopen(plain.c_str(), "wb");
+    if (out == nullptr || std::fwrite(data.data(), 1, bytes, out) != bytes) state.SkipWithError("write failed");
+    if (out != nullptr) std::fclose(out);
+    const auto t2 = Clock::now();
+    bitmapSeconds += std::chrono::duration<double>(t1 - t0).count();
+    plainSeconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    state.PauseTiming();
+    std::filesystem::remove(bitmap);
+    std::filesystem::remove(plain);
+    state.ResumeTiming();
+  }
+  state.counters["x_write"] = bitmapSeconds / plainSeconds;
+}
+BENCHMARK(BM_WriteBmp24AgainstPlainWrite)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

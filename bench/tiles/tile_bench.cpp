@@ -115,6 +115,15 @@ BENCHMARK_CAPTURE(composeAgainstOpenCv, tile2048_to_2560x1440_neutral, 2048, 256
 BENCHMARK_CAPTURE(composeAgainstOpenCv, tile2048_to_2560x1440_adjusted, 2048, 2560, 1440, 70, 35, 40)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+// 2/3 by 2/3: the ratio that puts the most samples on exact halves in real
+// numbers with weights single precision cannot hold exactly, each of them
+// recomputed in doubles.
+BENCHMARK_CAPTURE(composeAgainstOpenCv, tile1024_to_1536x1536_neutral, 1024, 1536, 1536, 50, 50, 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(composeAgainstOpenCv, tile1024_to_1536x1536_adjusted, 1024, 1536, 1536, 70, 35, 40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 constexpr int kEntries = 1000;

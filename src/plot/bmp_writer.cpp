@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -22,9 +21,10 @@ namespace {
 
 constexpr std::size_t kHeadersSize = 14 + 40;      // file header and information header
 constexpr std::uint32_t kPixelsPerMetre = 47244;   // 1200 pixels per inch, the plot resolution
-// Rows converted before each write: enough for few writes, little enough
-// to stay in the processor's cache until the write copies them out.
-constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
+// Rows converted before each write: few writes (each costs the file system
+// a fixed amount), and the chunk still in the processor's cache when the
+// write copies it out.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
 void putU16(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v);
@@ -93,15 +93,15 @@ struct FileClose {
   void operator()(std::FILE* file) const noexcept { std::fclose(file); }
 };
 
-// Writes headers and rows to an open file; false on the first failed write.
-bool writeContents(std::FILE* file, const std::uint8_t* rgba, std::int32_t width, std::int32_t height,
-                   std::uint64_t stride, std::uint64_t fileSize) {
-  std::array<std::uint8_t, kHeadersSize> headers{};
+// Fills the file and information headers.
+void putHeaders(std::uint8_t* headers, std::int32_t width, std::int32_t height, std::uint64_t fileSize) {
   headers[0] = 'B';
   headers[1] = 'M';
   putU32(&headers[2], static_cast<std::uint32_t>(fileSize));
+  putU32(&headers[6], 0);
   putU32(&headers[10], static_cast<std::uint32_t>(kHeadersSize));
   std::uint8_t* info = &headers[14];
+  std::fill(info, info + 40, std::uint8_t{0});
   putU32(info, 40);
   putU32(info + 4, static_cast<std::uint32_t>(width));
   putU32(info + 8, static_cast<std::uint32_t>(height));  // positive: rows bottom-up
@@ -110,27 +110,37 @@ bool writeContents(std::FILE* file, const std::uint8_t* rgba, std::int32_t width
   putU32(info + 20, static_cast<std::uint32_t>(fileSize - kHeadersSize));
   putU32(info + 24, kPixelsPerMetre);
   putU32(info + 28, kPixelsPerMetre);
-  if (std::fwrite(headers.data(), 1, headers.size(), file) != headers.size()) return false;
+}
 
-  // Whole rows are converted into one chunk and written together; the
-  // padding bytes of each row stay zero.
-  const std::size_t rowsPerChunk =
-      static_cast<std::size_t>(std::max<std::uint64_t>(1, kChunkBytes / stride));
+// Writes headers and rows to an open, unbuffered file; false on the first
+// failed write.
+bool writeContents(std::FILE* file, const std::uint8_t* rgba, std::int32_t width, std::int32_t height,
+                   std::uint64_t stride, std::uint64_t fileSize) {
+  // Whole rows are converted into one chunk and written together, the
+  // headers in front of the first; the padding bytes of each row stay zero.
+  const std::size_t rowsPerChunk = static_cast<std::size_t>(std::max<std::uint64_t>(1, kChunkBytes / stride));
   const std::size_t chunkRows = std::min(rowsPerChunk, static_cast<std::size_t>(height));
-  std::unique_ptr<std::uint8_t[]> chunk(new (std::nothrow) std::uint8_t[chunkRows * stride]());
-  if (!chunk) return false;
+  std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[kHeadersSize + chunkRows * stride]());
+  if (!buffer) return false;
+  putHeaders(buffer.get(), width, height, fileSize);
+  std::uint8_t* const chunk = buffer.get() + kHeadersSize;
   const std::size_t sourceStride = static_cast<std::size_t>(width) * 4;
   const RowConversion convert = fastestRowConversion();
-  std::int32_t stored = 0;  // rows written so far, from the bottom
-  while (stored < height) {
-    const std::size_t rows = std::min(chunkRows, static_cast<std::size_t>(height - stored));
-    for (std::size_t r = 0; r < rows; ++r) {
-      const std::size_t y = static_cast<std::size_t>(height - 1 - stored) - r;
-      convert(rgba + y * sourceStride, chunk.get() + r * stride, width);
-    }
-    const std::size_t bytes = rows * static_cast<std::size_t>(stride);
-    if (std::fwrite(chunk.get(), 1, bytes, file) != bytes) return false;
-    stored += static_cast<std::int32_t>(rows);
+  std::size_t stored = 0;  // rows written so far, from the bottom
+  std::size_t lead = kHeadersSize;  // bytes in front of the chunk's rows in this write
+  while (stored < static_cast<std::size_t>(height)) {
+    const std::size_t rows = std::min(chunkRows, static_cast<std::size_t>(height) - stored);
+    // The chunk holds source rows first .. first + rows - 1, the last of
+    // them first. They are read top down, in the order they lie in memory:
+    // the processor fetches ahead of an ascending read, and rows read bottom
+    // up would start each row (and each page) uncached.
+    const std::size_t first = static_cast<std::size_t>(height) - stored - rows;
+    for (std::size_t r = 0; r < rows; ++r)
+      convert(rgba + (first + r) * sourceStride, chunk + (rows - 1 - r) * stride, width);
+    const std::size_t bytes = lead + rows * static_cast<std::size_t>(stride);
+    if (std::fwrite(chunk - lead, 1, bytes, file) != bytes) return false;
+    stored += rows;
+    lead = 0;
   }
   return true;
 }
@@ -160,6 +170,8 @@ bool writeBmp24(const std::wstring& path, const std::uint8_t* rgba, std::int32_t
       if (errno == EEXIST) why = BmpWriteFailure::kNameTaken;
       return false;
     }
+    // Every write is a whole chunk: the stream's own buffer would only add a copy.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
     std::error_code error;
     std::filesystem::permissions(name, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::replace, error);

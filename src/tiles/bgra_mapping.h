@@ -17,3 +17,10 @@ struct BgraMapping {
 
 // Applies `mapping` to `bytes` bytes of B, G, R, A pixels in place.
 void mapBgraRow(std::uint8_t* row, std::size_t bytes, const BgraMapping& mapping);
+
+// A form of mapBgraRow: every form gives its bytes. Thread safety: a form
+// keeps no state and runs on any number of threads at once.
+using BgraRowMap = void (*)(std::uint8_t* row, std::size_t bytes, const BgraMapping& mapping);
+// The AVX-512 form (the whole table in four registers, looked up 64 bytes at
+// a time), or null when this processor (or build) lacks it.
+BgraRowMap vectorBgraRowMap();

@@ -10,8 +10,6 @@
 // compiled with floating-point contraction off (see CMakeLists.txt), so that a
 // build for a processor with FMA cannot fuse them either.
 
-const BilinearRowOps* avx2RowOps();  // bilinear_rows_avx2.cpp
-
 namespace {
 
 // The two most recently interpolated source rows: neighbouring output rows
@@ -65,7 +63,10 @@ constexpr BilinearRowOps kPortable{resamplePortable};
 
 const BilinearRowOps& portableRowOps() { return kPortable; }
 
-const BilinearRowOps* vectorRowOps() { return avx2RowOps(); }
+const BilinearRowOps* vectorRowOps() {
+  const BilinearRowOps* wide = avx512RowOps();
+  return wide != nullptr ? wide : avx2RowOps();
+}
 
 const BilinearRowOps& fastestRowOps() {
   const BilinearRowOps* vector = vectorRowOps();

@@ -29,6 +29,11 @@
 // and 8 + 8 of the weights), so s = v* = v exactly and even a tie rounds
 // right: those samples are never recomputed. This keeps the ratios that put
 // most samples on exact halves (halving, doubling) at full speed.
+//
+// Rows in doubles. Where a row still leaves many samples to recompute (a
+// sixth of its pixels or more, as at 2/3), the rows after it are computed
+// wholly in doubles, four channels a vector, as the portable form does, and
+// single precision is tried again after a run of them.
 #include "tiles/bilinear_rows.h"
 
 #include "tiles/bilinear_sample.h"
@@ -49,6 +54,7 @@
 #ifndef VELTRANE_HAVE_AVX2_ROWS
 
 const BilinearRowOps* avx2RowOps() { return nullptr; }
+const BilinearRowOps* avx512RowOps() { return nullptr; }
 
 #else
 
@@ -171,9 +177,11 @@ AVX2 void storeSample(__m256d v, const LaneMapping& mapping, std::uint8_t* bgra)
       _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_cmp_pd(v, half, _CMP_GE_OQ), _mm256_add_pd(v, half)));
   // The low byte of each int32 lane, in B, G, R, A order.
   const __m128i order = _mm_setr_epi8(8, 4, 0, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const std::int32_t pixel = _mm_cvtsi128_si32(_mm_shuffle_epi8(rounded, order));
+  std::uint32_t pixel = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(rounded, order)));
+  if (mapping.mapping.alpha >= 0)  // alpha is the pixel's last byte, the top one of the little-endian word
+    pixel = (pixel & 0x00ffffffu) | static_cast<std::uint32_t>(mapping.mapping.alpha) << 24;
   std::memcpy(bgra, &pixel, 4);
-  if (mapping.mapping.tone != nullptr || mapping.mapping.alpha >= 0) mapBgraRow(bgra, 4, mapping.mapping);
+  if (mapping.mapping.tone != nullptr) mapBgraRow(bgra, 4, mapping.mapping);
 }
 
 // Along x in doubles, as the rule does: P(near) x wNear + P(far) x wFar.
@@ -235,8 +243,9 @@ AVX2 std::size_t sampleRow(const float* blended, const ColumnPlan& plan, const L
 // pixels are listed first, without a branch: which of a group's eight need
 // it is as good as random, and a mispredicted branch a pixel cost more than
 // the pixel.
-AVX2 void settle(const BilinearResampling& job, const BilinearTap& y, const LaneMapping& mapping,
-                 const UnsettledGroup* unsettled, std::size_t listed, std::uint32_t* columns, std::uint8_t* dst) {
+AVX2 std::size_t settle(const BilinearResampling& job, const BilinearTap& y, const LaneMapping& mapping,
+                        const UnsettledGroup* unsettled, std::size_t listed, std::uint32_t* columns,
+                        std::uint8_t* dst) {
   std::size_t count = 0;
   for (std::size_t g = 0; g < listed; ++g) {
     const std::uint32_t lanes = unsettled[g].lanes;
@@ -253,24 +262,185 @@ AVX2 void settle(const BilinearResampling& job, const BilinearTap& y, const Lane
     storeSample(blendInDoubles(interpolateInDoubles(top, x), interpolateInDoubles(bottom, x), y), mapping,
                 dst + static_cast<std::size_t>(columns[n]) * 4);
   }
+  return count;
 }
 
+#define AVX512 VELTRANE_TARGET("avx512f")
+
+// A source row along x in doubles for `count` columns, two columns a vector:
+// P(near) x wNear + P(far) x wFar, as interpolateInDoubles. `weights` holds
+// 16 doubles a pair of columns: wNear four times for each, then wFar.
+AVX512 void interpolateRowAvx512(const std::uint8_t* rgba, const BilinearTap* columns, std::size_t count,
+                                 const double* weights, double* out) {
+  std::size_t j = 0;
+  for (; j + 2 <= count; j += 2) {
+    std::int32_t bytes[4];
+    std::memcpy(&bytes[0], rgba + columns[j].near * 4, 4);
+    std::memcpy(&bytes[1], rgba + columns[j + 1].near * 4, 4);
+    std::memcpy(&bytes[2], rgba + columns[j].far * 4, 4);
+    std::memcpy(&bytes[3], rgba + columns[j + 1].far * 4, 4);
+    const __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m512d nearPixels = _mm512_maskz_cvtepi32_pd(0xff, _mm256_cvtepu8_epi32(all));
+    const __m512d farPixels = _mm512_maskz_cvtepi32_pd(0xff, _mm256_cvtepu8_epi32(_mm_srli_si128(all, 8)));
+    const double* w = weights + j * 8;
+    _mm512_storeu_pd(out + j * 4, _mm512_add_pd(_mm512_mul_pd(nearPixels, _mm512_loadu_pd(w)),
+                                                _mm512_mul_pd(farPixels, _mm512_loadu_pd(w + 8))));
+  }
+  if (j < count) _mm256_storeu_pd(out + j * 4, interpolateInDoubles(rgba, columns[j]));
+}
+
+// Where single precision leaves many samples of a row unsettled (ratios of
+// small integers such as 2/3 put a tenth or more of them on exact halves),
+// settling them one by one costs more than the row in doubles, done as the
+// portable form does it: each source row interpolated along x once, for
+// every column, then each output row blended between two of them.
+// Thread safety: lives inside one resampling call, on its thread.
+class DoubleRows {
+ public:
+  // `wide`: rows are interpolated with AVX-512.
+  DoubleRows(const BilinearResampling& job, bool wide) : job(job), wide(wide) {}
+
+  // Source row `sourceRow` along x, four doubles a column; `keepRow` stays held.
+  AVX2 const double* row(std::size_t sourceRow, std::size_t keepRow) {
+    if (rows.empty()) start();
+    for (int s = 0; s < 2; ++s)
+      if (held[s] == sourceRow) return slot(s);
+    const int s = held[0] == keepRow ? 1 : 0;
+    const std::uint8_t* rgba = job.source.rgba + sourceRow * job.source.width * 4;
+    double* out = slot(s);
+    if (wide)
+      interpolateRowAvx512(rgba, job.columns, job.columnCount, pairWeights.data(), out);
+    else
+      for (std::size_t j = 0; j < job.columnCount; ++j)
+        _mm256_storeu_pd(out + j * 4, interpolateInDoubles(rgba, job.columns[j]));
+    held[s] = sourceRow;
+    return out;
+  }
+
+ private:
+  void start() {
+    rows.resize(2 * job.columnCount * 4);
+    if (!wide) return;
+    pairWeights.resize(job.columnCount / 2 * 16);
+    for (std::size_t j = 0; j + 2 <= job.columnCount; j += 2)
+      for (std::size_t k = 0; k < 2; ++k)
+        for (std::size_t c = 0; c < 4; ++c) {
+          pairWeights[j * 8 + k * 4 + c] = job.columns[j + k].wNear;
+          pairWeights[j * 8 + 8 + k * 4 + c] = job.columns[j + k].wFar;
+        }
+  }
+  double* slot(int s) { return rows.data() + static_cast<std::size_t>(s) * job.columnCount * 4; }
+
+  const BilinearResampling& job;               // the source and its taps
+  const bool wide;                             // rows interpolated with AVX-512
+  std::vector<double> rows;                    // two interpolated rows, back to back; allocated when first needed
+  std::vector<double> pairWeights;             // the columns' weights as interpolateRowAvx512 reads them
+  std::size_t held[2] = {SIZE_MAX, SIZE_MAX};  // source row in each slot; SIZE_MAX = none
+};
+
+// One output row in doubles: every column blended along y between its two
+// interpolated source rows, rounded as storeSample rounds, stored unmapped.
+AVX2 void sampleRowInDoubles(DoubleRows& rows, const BilinearTap& y, std::size_t columnCount, std::uint8_t* dst) {
+  const double* top = rows.row(y.near, y.far);
+  // With weight 0 on the bottom row it is not needed (see blendAlong).
+  const double* bottom = y.wFar == 0.0 ? top : rows.row(y.far, y.near);
+  const __m256d wNear = _mm256_set1_pd(y.wNear);
+  const __m256d wFar = _mm256_set1_pd(y.wFar);
+  const __m256d half = _mm256_set1_pd(0.5);
+  const __m128i order = _mm_setr_epi8(8, 4, 0, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  for (std::size_t j = 0; j < columnCount; ++j) {
+    const __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(top + j * 4), wNear),
+                                    _mm256_mul_pd(_mm256_loadu_pd(bottom + j * 4), wFar));
+    const __m128i rounded =
+        _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_cmp_pd(v, half, _CMP_GE_OQ), _mm256_add_pd(v, half)));
+    const std::int32_t pixel = _mm_cvtsi128_si32(_mm_shuffle_epi8(rounded, order));
+    std::memcpy(dst + j * 4, &pixel, 4);
+  }
+}
+
+// The same in AVX-512, two pixels a vector and four a step; the rest of the
+// row as above.
+AVX512 void sampleRowInDoublesAvx512(DoubleRows& rows, const BilinearTap& y, std::size_t columnCount,
+                                     std::uint8_t* dst) {
+  const double* top = rows.row(y.near, y.far);
+  const double* bottom = y.wFar == 0.0 ? top : rows.row(y.far, y.near);
+  const __m512d wNear = _mm512_set1_pd(y.wNear);
+  const __m512d wFar = _mm512_set1_pd(y.wFar);
+  const __m512d half = _mm512_set1_pd(0.5);
+  // Four pixels' bytes R, G, B, A to B, G, R, A.
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  std::size_t j = 0;
+  for (; j + 4 <= columnCount; j += 4) {
+    __m256i rounded[2];
+    for (std::size_t k = 0; k < 2; ++k) {
+      const std::size_t at = (j + 2 * k) * 4;
+      const __m512d v = _mm512_add_pd(_mm512_mul_pd(_mm512_loadu_pd(top + at), wNear),
+                                      _mm512_mul_pd(_mm512_loadu_pd(bottom + at), wFar));
+      // As storeSample: v + 0.5 truncated for v >= 0.5, else 0. (The
+      // masked forms, all lanes kept, spare GCC's warning about the
+      // unmasked forms' undefined inputs.)
+      rounded[k] = _mm512_maskz_cvttpd_epi32(_mm512_cmp_pd_mask(v, half, _CMP_GE_OQ), _mm512_add_pd(v, half));
+    }
+    const __m512i lanes = _mm512_maskz_inserti64x4(0xff, _mm512_castsi256_si512(rounded[0]), rounded[1], 1);
+    const __m128i bytes = _mm512_maskz_cvtepi32_epi8(0xffff, lanes);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j * 4), _mm_shuffle_epi8(bytes, order));
+  }
+  const __m256d wNear4 = _mm256_set1_pd(y.wNear);
+  const __m256d wFar4 = _mm256_set1_pd(y.wFar);
+  const __m256d half4 = _mm256_set1_pd(0.5);
+  const __m128i orderOne = _mm_setr_epi8(8, 4, 0, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  for (; j < columnCount; ++j) {
+    const __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(top + j * 4), wNear4),
+                                    _mm256_mul_pd(_mm256_loadu_pd(bottom + j * 4), wFar4));
+    const __m128i rounded =
+        _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_cmp_pd(v, half4, _CMP_GE_OQ), _mm256_add_pd(v, half4)));
+    const std::int32_t pixel = _mm_cvtsi128_si32(_mm_shuffle_epi8(rounded, orderOne));
+    std::memcpy(dst + j * 4, &pixel, 4);
+  }
+}
+
+using RowInDoubles = void (*)(DoubleRows& rows, const BilinearTap& y, std::size_t columnCount, std::uint8_t* dst);
+
+// A row whose settled pixels exceed this share of its columns (1/n) is
+// followed by rows in doubles, kDoubleRun of them before single precision is
+// tried again.
+constexpr std::size_t kManySettledShare = 6;
+constexpr std::size_t kDoubleRun = 32;
+
+template <RowInDoubles InDoubles>
 AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
   if (job.source.width >= kWidestSource || job.columnCount >= kWidestSource) {
     portableRowOps().resample(job, bgra);
     return;
   }
   const ColumnPlan plan(job);
-  const LaneMapping mapping(job.mapping);
+  // Where the processor looks the tone table up 64 bytes at a time, the
+  // samples are stored as resampled and each finished row is mapped whole
+  // (the same pass sets alpha at no cost).
+  const BgraRowMap rowMap = job.mapping.tone != nullptr ? vectorBgraRowMap() : nullptr;
+  // Applied to the samples as they are stored: everything, or nothing where the rows are mapped whole.
+  const BgraMapping laneMapping = rowMap != nullptr ? BgraMapping{} : job.mapping;
+  const LaneMapping mapping(laneMapping);
   std::vector<float> blended((plan.endSource - plan.firstSource) * 4);
   std::vector<UnsettledGroup> unsettled(plan.columns / kGroup);
   std::vector<std::uint32_t> unsettledColumns(plan.columns);
   const std::size_t rowBytes = job.columnCount * 4;
   const std::size_t sourceRowBytes = job.source.width * 4;
+  DoubleRows doubleRows(job, InDoubles == &sampleRowInDoublesAvx512);
+  std::size_t rowsInDoubles = 0;  // rows still to be done in doubles
 
   for (std::size_t i = 0; i < job.rowCount; ++i) {
     const BilinearTap& y = job.rows[i];
     std::uint8_t* dst = bgra + (job.rowCount - 1 - i) * rowBytes;
+    if (rowsInDoubles > 0) {
+      --rowsInDoubles;
+      InDoubles(doubleRows, y, job.columnCount, dst);
+      if (rowMap != nullptr)
+        rowMap(dst, rowBytes, job.mapping);  // tone and alpha in one pass
+      else
+        mapBgraRow(dst, rowBytes, job.mapping);
+      continue;
+    }
     const std::uint8_t* topBytes = job.source.rgba + y.near * sourceRowBytes;
     const std::uint8_t* bottomBytes = job.source.rgba + y.far * sourceRowBytes;
     if (plan.columns > 0) {
@@ -282,21 +452,29 @@ AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
       const std::size_t listed =
           exactInSingle(y.wFar) ? sampleRow<true>(blended.data(), plan, mapping, dst, unsettled.data())
                                 : sampleRow<false>(blended.data(), plan, mapping, dst, unsettled.data());
-      settle(job, y, mapping, unsettled.data(), listed, unsettledColumns.data(), dst);
+      const std::size_t settled = settle(job, y, mapping, unsettled.data(), listed, unsettledColumns.data(), dst);
+      if (settled * kManySettledShare > plan.columns) rowsInDoubles = kDoubleRun;
     }
     for (std::size_t p = plan.columns; p < job.columnCount; ++p)
       samplePixel(topBytes, bottomBytes, job.columns[p], y, dst + p * 4);
-    mapBgraRow(dst + plan.columns * 4, rowBytes - plan.columns * 4, job.mapping);
+    mapBgraRow(dst + plan.columns * 4, rowBytes - plan.columns * 4, laneMapping);
+    if (rowMap != nullptr) rowMap(dst, rowBytes, job.mapping);
   }
 }
 
-constexpr BilinearRowOps kAvx2{resampleAvx2};
+constexpr BilinearRowOps kAvx2{resampleAvx2<sampleRowInDoubles>};
+constexpr BilinearRowOps kAvx512{resampleAvx2<sampleRowInDoublesAvx512>};
 
 }  // namespace
 
 const BilinearRowOps* avx2RowOps() {
   static const bool available = cpuHasAvx2();
   return available ? &kAvx2 : nullptr;
+}
+
+const BilinearRowOps* avx512RowOps() {
+  static const bool available = cpuHasAvx2() && cpuHasAvx512();
+  return available ? &kAvx512 : nullptr;
 }
 
 #endif  // VELTRANE_HAVE_AVX2_ROWS

@@ -60,7 +60,7 @@ TEST_F(BmpWriter, OneRedPixelIsAFiftyEightByteFile) {
 
 // Rows padded to 4 bytes, bottom-up, blue green red; alpha never in the file.
 // Widths around the converter's groups of pixels and their remainders, and a
-// picture of more rows than one write holds.
+// picture of more rows than one write holds (a megabyte), the last write short.
 TEST_F(BmpWriter, RowsArePaddedBottomUpWithoutAlpha) {
   struct Case {
     int width;
@@ -68,7 +68,7 @@ TEST_F(BmpWriter, RowsArePaddedBottomUpWithoutAlpha) {
     std::size_t rowBytes;
   };
   for (Case c : {Case{5, 3, 16}, Case{4, 2, 12}, Case{1, 2, 4}, Case{3, 1, 12}, Case{7, 4, 24},
-                 Case{11, 2, 36}, Case{19, 3, 60}, Case{21, 2, 64}, Case{4101, 30, 12304}}) {
+                 Case{11, 2, 36}, Case{19, 3, 60}, Case{21, 2, 64}, Case{4101, 100, 12304}}) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
     const auto rgba = distinctPixels(c.width, c.height);
     std::string name = "w";  // built step by step: the optimiser misreads a chain of + on strings

@@ -1,6 +1,7 @@
 // Composition of decoded tiles into host pixels: resampling, brightness and
 // contrast, fade, and their combination.
 #include "printed_name.h"
+#include "tiles/bgra_mapping.h"
 #include "tiles/bilinear_rows.h"
 #include "tiles/brightness_contrast.h"
 #include "tiles/compose_tile.h"
@@ -139,8 +140,8 @@ TEST(Resample, ExtraTrailingBytesAreIgnored) {
   EXPECT_EQ(resampleToBgra(makeTile(1, 1, {1, 2, 3, 4, 99, 99}), 1, 1), (Pixels{3, 2, 1, 4}));
 }
 
-// The row operations in both forms: the portable one everywhere, the vector
-// one where this processor has it.
+// The row operations in every form: the portable one everywhere, the vector
+// ones where this processor has them.
 struct OpsCase {
   const char* name;
   const BilinearRowOps* ops;
@@ -149,7 +150,8 @@ void PrintTo(const OpsCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<OpsCase> rowOpsForms() {
   std::vector<OpsCase> forms{{"portable", &portableRowOps()}};
-  if (vectorRowOps() != nullptr) forms.push_back({"vector", vectorRowOps()});
+  if (avx2RowOps() != nullptr) forms.push_back({"vector", avx2RowOps()});
+  if (avx512RowOps() != nullptr) forms.push_back({"vector512", avx512RowOps()});
   return forms;
 }
 
@@ -339,6 +341,52 @@ INSTANTIATE_TEST_SUITE_P(Tiles, FadeValues,
 
 // --- composeTile ------------------------------------------------------------
 
+// --- the vector form of the per-byte mapping --------------------------------
+
+// Settings whose tables differ in kind (steep, flat grey, darkening, one
+// curve alone), with fade or with alpha kept, and fade with no table.
+struct RowMapCase {
+  const char* name;
+  std::int32_t brightness, contrast, fade;
+};
+void PrintTo(const RowMapCase& c, std::ostream* os) { *os << c.name; }
+
+class VectorRowMap : public testing::TestWithParam<RowMapCase> {};
+
+// Byte for byte the plain loop, over rows around the vector form's 64-byte
+// steps (a pixel short, exact, a pixel over) and a long row in which every
+// channel takes every value; the bytes after the row stay as they were.
+TEST_P(VectorRowMap, EqualsThePlainLoop) {
+  const BgraRowMap vector = vectorBgraRowMap();
+  if (vector == nullptr) GTEST_SKIP() << "this processor has no AVX-512 byte permutes";
+  const RowMapCase& c = GetParam();
+  BgraMapping mapping;
+  ToneTable tone{};
+  if (!isNeutralTone(c.brightness, c.contrast)) {
+    tone = toneTable(c.brightness, c.contrast);
+    mapping.tone = &tone;
+  }
+  if (c.fade > 0) mapping.alpha = fadedAlpha(c.fade);
+  std::mt19937 random(static_cast<std::uint32_t>(c.brightness * 101 + c.contrast * 7 + c.fade));
+  for (std::size_t pixels : {1, 15, 16, 17, 31, 32, 33, 1000}) {
+    Bytes row(pixels * 4 + 64);
+    for (std::size_t k = 0; k < row.size(); ++k)  // pixel p's channels: p, p + 64, p + 128, p + 192, mixed
+      row[k] = static_cast<std::uint8_t>(k / 4 + 64 * (k % 4) + (pixels < 1000 ? random() : 0));
+    Bytes expected = row;
+    mapBgraRow(expected.data(), pixels * 4, mapping);
+    vector(row.data(), pixels * 4, mapping);
+    EXPECT_EQ(row, expected) << pixels << " pixels";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiles, VectorRowMap,
+                         testing::Values(RowMapCase{"SteepWithFade", 70, 35, 40}, RowMapCase{"FlatGrey", 50, 0, 0},
+                                         RowMapCase{"DarkerAlphaKept", 20, 80, 0},
+                                         RowMapCase{"BrightnessAloneFullFade", 90, 50, 100},
+                                         RowMapCase{"ContrastAloneFaintFade", 50, 99, 1},
+                                         RowMapCase{"FadeAlone", 50, 50, 60}),
+                         [](const testing::TestParamInfo<RowMapCase>& info) { return info.param.name; });
+
 TEST(ComposeTile, AppliesToneAndFadeAfterResampling) {
   // The resampled example (0,0,0) (13,25,50) (38,75,150) (50,100,200) through
   // the brightness-75 table, with fade 50.
@@ -414,6 +462,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      FormCase{"FourThirds", 300, 201, 400, 268, 90, 60, 0},
                                      // Many samples on halves in real numbers, settled in doubles.
                                      FormCase{"ThreeHalvesAdjusted", 100, 60, 150, 90, 70, 35, 40},
+                                     // The same ratio over more rows than one run done in doubles,
+                                     // alpha resampled, and a width that leaves a tail.
+                                     FormCase{"ThreeHalvesToneAlone", 66, 60, 99, 90, 30, 80, 0},
                                      FormCase{"ReducedOddly", 517, 333, 203, 97, 50, 0, 0},
                                      FormCase{"OwnWidth", 203, 150, 203, 77, 10, 99, 50},
                                      FormCase{"OwnSizeAdjusted", 203, 77, 203, 77, 75, 25, 99},
