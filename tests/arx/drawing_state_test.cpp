@@ -7,6 +7,7 @@
 #include "arx/host_test_hooks.h"
 #include "arx/host_transients.h"
 #include "arx/host_undo.h"
+#include "draw_events.h"
 
 #include <gtest/gtest.h>
 
@@ -285,17 +286,10 @@ TEST_F(DrawingState, UndoRecordingOffRecordsNothing) {
 // What a drawable draws reaches the host's sink: entities drawn through
 // AcGiGeometry::draw, clips it pushes (in world coordinates), and pops of
 // what it left pushed. Thread-safety: one test thread.
-class Recorder : public arx_host::DrawSink {
+class Recorder : public testsupport::DrawEvents {
  public:
   void picture(const arx_host::DrawnPicture&) override { events.push_back("picture"); }
   void entity(const AcDbEntity* entity) override { events.push_back(entity->isA()->name() == std::wstring(L"AcDbLine") ? "line" : "entity"); }
-  void pushClip(const std::vector<AcGePoint2d>& polygon) override {
-    std::string text = "push";
-    for (const AcGePoint2d& p : polygon) text += " " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y));
-    events.push_back(text);
-  }
-  void popClip() override { events.push_back("pop"); }
-  std::vector<std::string> events;  // in the order drawn
 };
 
 // Draws an entity within a rectangle given in a clip space moved by (10, 20),

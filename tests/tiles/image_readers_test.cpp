@@ -22,7 +22,11 @@ class ImageReadersTest : public testing::Test {
   void SetUp() override {
     for (int i = 0; i < 3; ++i) {
       images.push_back(std::make_unique<MrSIDImage>());
-      ASSERT_TRUE(images.back()->open(testsupport::writePatternSid(dir, "i" + std::to_string(i) + ".sid", 64, 64, 3)));
+      // Built step by step: GCC's overlap check misreads "i" + ... + ".sid".
+      std::string name = "i";
+      name += std::to_string(i);
+      name += ".sid";
+      ASSERT_TRUE(images.back()->open(testsupport::writePatternSid(dir, name, 64, 64, 3)));
       readers.push_back(std::make_unique<ImageReaders>(*images.back(), pool, pool.viewThreadCount()));
     }
   }

@@ -4,6 +4,7 @@
 #include "arx/host_documents.h"
 #include "arx/host_transients.h"
 #include "arx/host_views.h"
+#include "draw_events.h"
 #include "tile_fixtures.h"
 #include "tiles/tile_drawable.h"
 
@@ -278,17 +279,10 @@ namespace {
 
 // What the drawable hands the host, in order: pictures, clips pushed (with
 // their points) and popped, and entities drawn. Thread-safety: one test thread.
-class DrawRecorder : public arx_host::DrawSink {
+class DrawRecorder : public testsupport::DrawEvents {
  public:
   void picture(const arx_host::DrawnPicture& p) override { events.push_back("picture " + std::to_string(int(p.position.x))); }
   void entity(const AcDbEntity*) override { events.push_back("entity"); }
-  void pushClip(const std::vector<AcGePoint2d>& polygon) override {
-    std::string text = "push";
-    for (const AcGePoint2d& p : polygon) text += " " + std::to_string(int(p.x)) + "," + std::to_string(int(p.y));
-    events.push_back(text);
-  }
-  void popClip() override { events.push_back("pop"); }
-  std::vector<std::string> events;  // in the order drawn
 };
 
 // The pictures, the image's clip and what lies above it, and what reaches the host.
