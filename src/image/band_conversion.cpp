@@ -137,19 +137,47 @@ void interleave(const std::array<const std::uint8_t*, 4>& x, std::uint64_t n, st
 
 }  // namespace
 
+namespace {
+
+// Pixel `first` onward of the planes (`S` bytes a sample), or null.
+std::array<const std::uint8_t*, 4> advanced(std::array<const std::uint8_t*, 4> x, std::uint64_t first, unsigned S) {
+  for (const std::uint8_t*& p : x)
+    if (p != nullptr) p += first * S;
+  return x;
+}
+
+}  // namespace
+
 void bandsToRgba(const std::uint8_t* const* planes, std::uint16_t numBands, std::uint8_t bytesPerSample,
                  std::uint32_t width, std::uint32_t height, std::uint8_t* rgba, int dataType, const double* bandMin,
                  const double* bandMax) {
+  bandsToRgbaRows(planes, numBands, bytesPerSample, width, height, rgba, static_cast<std::size_t>(width) * 4, dataType,
+                  bandMin, bandMax);
+}
+
+void bandsToRgbaRows(const std::uint8_t* const* planes, std::uint16_t numBands, std::uint8_t bytesPerSample,
+                     std::uint32_t width, std::uint32_t height, std::uint8_t* rgba, std::size_t rgbaRowBytes,
+                     int dataType, const double* bandMin, const double* bandMax) {
   const std::uint64_t n = static_cast<std::uint64_t>(width) * height;
   const unsigned B = numBands, S = bytesPerSample;
   if (n == 0) return;
+  // Rows laid end to end convert as one run of pixels; others a row at a time.
+  const bool contiguous = rgbaRowBytes == static_cast<std::size_t>(width) * 4;
+  const std::uint64_t runs = contiguous ? 1 : height;
+  const std::uint64_t runLength = contiguous ? n : width;
+  // convert(first pixel, pixel count, output) for every run.
+  const auto eachRun = [&](auto&& convert) {
+    for (std::uint64_t r = 0; r < runs; ++r) convert(r * runLength, runLength, rgba + r * rgbaRowBytes);
+  };
+
   if (B == 0 || S == 0) {
-    std::memset(rgba, 0, n * 4);
+    eachRun([](std::uint64_t, std::uint64_t len, std::uint8_t* out) { std::memset(out, 0, len * 4); });
     return;
   }
 
   if (S == 1 && (B == 3 || B == 4)) {
-    interleave({planes[0], planes[1], planes[2], B == 4 ? planes[3] : nullptr}, n, 1, rgba);
+    const std::array<const std::uint8_t*, 4> x{planes[0], planes[1], planes[2], B == 4 ? planes[3] : nullptr};
+    eachRun([&](std::uint64_t first, std::uint64_t len, std::uint8_t* out) { interleave(advanced(x, first, 1), len, 1, out); });
     return;
   }
 
@@ -162,7 +190,7 @@ void bandsToRgba(const std::uint8_t* const* planes, std::uint16_t numBands, std:
     if (B >= 3) x = {band(0), band(1), band(2), B >= 4 ? band(3) : nullptr};
     else if (B == 2 && S == 1) x = {band(0), band(0), band(0), band(1)};
     else x = {band(0), band(0), band(0), nullptr};
-    interleave(x, n, S, rgba);
+    eachRun([&](std::uint64_t first, std::uint64_t len, std::uint8_t* out) { interleave(advanced(x, first, S), len, S, out); });
     return;
   }
 
@@ -179,17 +207,20 @@ void bandsToRgba(const std::uint8_t* const* planes, std::uint16_t numBands, std:
   else if (B == 2) x = {chunk[0], chunk[0], chunk[0], chunk[1]};
   else x = {chunk[0], chunk[0], chunk[0], nullptr};
 
-  for (std::uint64_t base = 0; base < n; base += kChunk) {
-    const std::size_t len = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, n - base));
-    for (unsigned j = 0; j < taking; ++j) {
-      if (tables[j]) {
-        const std::uint8_t* p = planes[j] + 2 * base;
-        for (std::size_t k = 0; k < len; ++k) chunk[j][k] = tables[j][p[2 * k] | (p[2 * k + 1] << 8)];
-      } else {
-        const SampleReader read(planes[j], bytesPerSample, dataType, bandMin[j]);
-        for (std::size_t k = 0; k < len; ++k) chunk[j][k] = scaleToByte(read(base + k), bandMin[j], bandMax[j]);
+  eachRun([&](std::uint64_t first, std::uint64_t count, std::uint8_t* out) {
+    for (std::uint64_t done = 0; done < count; done += kChunk) {
+      const std::uint64_t base = first + done;
+      const std::size_t len = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, count - done));
+      for (unsigned j = 0; j < taking; ++j) {
+        if (tables[j]) {
+          const std::uint8_t* p = planes[j] + 2 * base;
+          for (std::size_t k = 0; k < len; ++k) chunk[j][k] = tables[j][p[2 * k] | (p[2 * k + 1] << 8)];
+        } else {
+          const SampleReader read(planes[j], bytesPerSample, dataType, bandMin[j]);
+          for (std::size_t k = 0; k < len; ++k) chunk[j][k] = scaleToByte(read(base + k), bandMin[j], bandMax[j]);
+        }
       }
+      interleave(x, len, 1, out + 4 * done);
     }
-    interleave(x, len, 1, rgba + 4 * base);
-  }
+  });
 }

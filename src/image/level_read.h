@@ -12,6 +12,7 @@
 // image hold its m_mutex around the call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -41,3 +42,19 @@ double powerOfTwoAtOrBelow(double mag);
 // give null pixels. Never throws.
 LevelPixels readRegionAtLevel(MrSIDImage& image, std::int64_t col, std::int64_t row, std::int64_t width,
                               std::int64_t height, double mag);
+
+// Rows of a caller's RGBA picture that a read fills: width x height pixels,
+// each row `rowBytes` after the one above.
+struct RgbaRows {
+  std::uint8_t* rgba = nullptr;  // the first row's first pixel
+  std::size_t rowBytes = 0;      // from one row to the next; at least width x 4
+  std::int32_t width = 0;        // pixels a row
+  std::int32_t height = 0;       // rows
+};
+
+// readRegionAtLevel into `into`, which must be of the read's size: the
+// pixels of a level the decoder keeps are converted straight into its rows.
+// False where readRegionAtLevel gives null pixels, and where `into` is not of
+// that size; the rows are then left in any state. Never throws.
+bool readRegionAtLevelInto(MrSIDImage& image, std::int64_t col, std::int64_t row, std::int64_t width,
+                           std::int64_t height, double mag, const RgbaRows& into);

@@ -17,6 +17,7 @@
 #include "MrSIDImageReader.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -106,3 +107,8 @@ class MrSIDImage {
 void bandsToRgba(const std::uint8_t* const* planes, std::uint16_t numBands, std::uint8_t bytesPerSample,
                  std::uint32_t width, std::uint32_t height, std::uint8_t* rgba, int dataType, const double* bandMin,
                  const double* bandMax);
+// The same into rows `rgbaRowBytes` apart (at least width x 4): the rows of
+// a larger picture that several decodes fill side by side.
+void bandsToRgbaRows(const std::uint8_t* const* planes, std::uint16_t numBands, std::uint8_t bytesPerSample,
+                     std::uint32_t width, std::uint32_t height, std::uint8_t* rgba, std::size_t rgbaRowBytes,
+                     int dataType, const double* bandMin, const double* bandMax);

@@ -98,7 +98,8 @@ double snapMagnification(double mag) {
 
 }  // namespace
 
-bool decodeScene(MrSIDImage& image, const LTIScene& scene, int32_t cols, int32_t rows, std::uint8_t* rgba) {
+bool decodeScene(MrSIDImage& image, const LTIScene& scene, int32_t cols, int32_t rows, std::uint8_t* rgba,
+                 std::size_t rgbaRowBytes) {
   if (decoderFaulted(image)) return false;
   MrSIDImageReader& reader = *image.m_reader;
   const int32_t bytesPerSample = image.m_bitsPerSample / 8;
@@ -117,9 +118,11 @@ bool decodeScene(MrSIDImage& image, const LTIScene& scene, int32_t cols, int32_t
   if (status != LT_STS_Success) return false;
 
   const bool ranged = !image.m_bandMin.empty() && !image.m_bandMax.empty();
-  bandsToRgba(planes.planes(), static_cast<std::uint16_t>(image.m_numBands), static_cast<std::uint8_t>(bytesPerSample),
-              static_cast<std::uint32_t>(cols), static_cast<std::uint32_t>(rows), rgba, image.m_dataType,
-              ranged ? image.m_bandMin.data() : nullptr, ranged ? image.m_bandMax.data() : nullptr);
+  bandsToRgbaRows(planes.planes(), static_cast<std::uint16_t>(image.m_numBands),
+                  static_cast<std::uint8_t>(bytesPerSample), static_cast<std::uint32_t>(cols),
+                  static_cast<std::uint32_t>(rows), rgba,
+                  rgbaRowBytes != 0 ? rgbaRowBytes : static_cast<std::size_t>(cols) * 4, image.m_dataType,
+                  ranged ? image.m_bandMin.data() : nullptr, ranged ? image.m_bandMax.data() : nullptr);
   return true;
 }
 
