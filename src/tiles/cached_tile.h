@@ -4,13 +4,18 @@
 // std::shared_ptr<const CachedTile>.
 #pragma once
 
+#include "tiles/default_init_allocator.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace OrvelleCore {
 
+// A tile's bytes: made to its size and then filled whole, by the decoder or by copies.
+using TilePixels = std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>>;
+
 struct CachedTile {
-  std::vector<std::uint8_t> pixels;  // RGBA, 4 bytes a pixel, rows top down, no padding; the decoder's byte count
+  TilePixels pixels;                 // RGBA, 4 bytes a pixel, rows top down, no padding; the decoder's byte count
   std::int32_t width = 0;            // decoded width in pixels (as the decoder reported it)
   std::int32_t height = 0;           // decoded height in pixels
 };

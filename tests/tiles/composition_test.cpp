@@ -29,7 +29,7 @@ using Pixels = ComposedPixels;           // composed pixels
 
 CachedTile makeTile(std::int32_t width, std::int32_t height, Bytes rgba) {
   CachedTile tile;
-  tile.pixels = std::move(rgba);
+  tile.pixels.assign(rgba.begin(), rgba.end());
   tile.width = width;
   tile.height = height;
   return tile;

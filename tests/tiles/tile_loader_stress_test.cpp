@@ -95,7 +95,7 @@ class StressDecoder {
 
 bool holdsKeysPattern(const CachedTile& tile, int x) {
   return tile.pixels.size() == sizeOf(x) && tile.width == 4 &&
-         tile.pixels == std::vector<std::uint8_t>(sizeOf(x), static_cast<std::uint8_t>(x));
+         tile.pixels == OrvelleCore::TilePixels(sizeOf(x), static_cast<std::uint8_t>(x));
 }
 
 TEST(LoaderStress, CacheAndFailuresStayExactUnderRacingRequestsAndGenerations) {

@@ -53,7 +53,7 @@ TEST_F(LoaderFixture, StoresDecodedBytesAndReportedSize) {
   ASSERT_NE(tile, nullptr);
   EXPECT_EQ(tile->width, 2);
   EXPECT_EQ(tile->height, 2);
-  EXPECT_EQ(tile->pixels, std::vector<std::uint8_t>(16, 9));
+  EXPECT_EQ(tile->pixels, OrvelleCore::TilePixels(16, 9));
   EXPECT_FALSE(loader->takeFailure(k));
 }
 
