@@ -4,37 +4,24 @@
 
 namespace {
 
-std::int64_t blocksSpanned(std::int64_t lo, std::int64_t hi, std::int64_t side) {
-  return (hi - 1) / side - lo / side + 1;
-}
-
-// [lo, hi) cut at the block lines nearest to `groups` equal shares; the
-// first and last entries are lo and hi.
-std::vector<std::int64_t> cutsAlong(std::int64_t lo, std::int64_t hi, std::int64_t side, std::int64_t groups) {
-  std::vector<std::int64_t> cuts{lo};
-  for (std::int64_t i = 1; i < groups; ++i) {
-    const std::int64_t share = lo + (hi - lo) * i / groups;
-    const std::int64_t line = (share + side / 2) / side * side;
-    if (line > cuts.back() && line < hi) cuts.push_back(line);
-  }
-  cuts.push_back(hi);
-  return cuts;
-}
+std::int64_t areaOf(const LevelRect& r) { return (r.x1 - r.x0) * (r.y1 - r.y0); }
 
 }  // namespace
 
-std::vector<LevelRect> piecesAlongBlocks(const LevelRect& region, std::int64_t side, std::size_t count) {
+std::vector<LevelRect> blockPiecesLargestFirst(const LevelRect& region, std::int64_t side) {
   if (region.empty()) return {};
-  if (count < 2 || side < 1) return {region};
-  const auto wanted = static_cast<std::int64_t>(count);
-  const std::int64_t bands = std::min(blocksSpanned(region.y0, region.y1, side), wanted);
-  const std::int64_t runs = std::min(blocksSpanned(region.x0, region.x1, side), (wanted + bands - 1) / bands);
-  const std::vector<std::int64_t> rows = cutsAlong(region.y0, region.y1, side, bands);
-  const std::vector<std::int64_t> columns = cutsAlong(region.x0, region.x1, side, runs);
+  if (side < 1) return {region};
   std::vector<LevelRect> pieces;
-  pieces.reserve((rows.size() - 1) * (columns.size() - 1));
-  for (std::size_t r = 0; r + 1 < rows.size(); ++r)
-    for (std::size_t c = 0; c + 1 < columns.size(); ++c)
-      pieces.push_back(LevelRect{columns[c], rows[r], columns[c + 1], rows[r + 1]});
+  for (std::int64_t y = region.y0; y < region.y1;) {
+    const std::int64_t y1 = std::min(region.y1, (y / side + 1) * side);
+    for (std::int64_t x = region.x0; x < region.x1;) {
+      const std::int64_t x1 = std::min(region.x1, (x / side + 1) * side);
+      pieces.push_back(LevelRect{x, y, x1, y1});
+      x = x1;
+    }
+    y = y1;
+  }
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [](const LevelRect& a, const LevelRect& b) { return areaOf(a) > areaOf(b); });
   return pieces;
 }

@@ -1,21 +1,21 @@
 // Region pieces: a region of a level cut into pieces that threads decode at
-// once, along the lines of the level's blocks, so that a piece is the
-// decode of whole blocks where the region holds them whole and each piece
-// can be cut into its blocks' parts like the region itself.
+// once, along the lines of the level's blocks, so that a piece is the decode
+// of whole blocks where the region holds them whole, and no tile of the
+// decoder's own (which the blocks' side is a multiple of) is decoded twice.
 //
 // Pure computation; thread safety: none needed.
 #pragma once
 
 #include "tiles/region_blocks.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-// `region` cut along the lines of blocks of `side` pixels into about
-// `count` pieces of like size (fewer where it meets fewer blocks): first
-// into bands of block rows, then each band into runs of block columns.
-// The pieces cover the region exactly, row by row, top to bottom and left
-// to right. Empty for an empty region; the region itself when `count` is
-// below 2 or `side` below 1.
-std::vector<LevelRect> piecesAlongBlocks(const LevelRect& region, std::int64_t side, std::size_t count);
+// `region` cut along the lines of blocks of `side` pixels into the parts of
+// the blocks it meets, largest first: threads that take the next piece as
+// they finish one then end at about the same time, where pieces of like
+// count but unlike size (cuts at the block lines nearest to equal shares)
+// keep one thread at work long after the others. The pieces cover the region
+// exactly; among pieces of one size, row by row, top to bottom and left to
+// right. Empty for an empty region; the region itself when `side` is below 1.
+std::vector<LevelRect> blockPiecesLargestFirst(const LevelRect& region, std::int64_t side);

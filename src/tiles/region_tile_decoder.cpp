@@ -39,6 +39,16 @@ std::unique_ptr<std::uint8_t[]> decodeRegionTile(ImageReaders& readers, const Or
   return decodeFrom(lease.image(), key, byteCount, width, height);
 }
 
+bool decodeRegionTileInto(ImageReaders& readers, const OrvelleCore::CacheKey& key, const RgbaRows& into) {
+  try {
+    const ImageReaders::Lease lease = readers.acquire();
+    if (!lease || !lease.image().isOpen()) return false;  // a fault shut the file's readers, or none is open
+    return readRegionAtLevelInto(lease.image(), key.x, key.y, key.width, key.height, key.mag, into);
+  } catch (...) {
+    return false;  // no memory for another reader
+  }
+}
+
 TileDecodeFn regionTileDecoder(MrSIDImage& image) {
   MrSIDImage* const source = &image;
   return [source](const OrvelleCore::CacheKey& key, std::uint64_t& byteCount, std::int32_t& width,
@@ -49,4 +59,11 @@ TileDecodeFn regionTileDecoder(ImageReaders& readers) {
   ImageReaders* const source = &readers;
   return [source](const OrvelleCore::CacheKey& key, std::uint64_t& byteCount, std::int32_t& width,
                   std::int32_t& height) { return decodeRegionTile(*source, key, byteCount, width, height); };
+}
+
+TileDecodeIntoFn regionTileDecoderInto(ImageReaders& readers) {
+  ImageReaders* const source = &readers;
+  return [source](const OrvelleCore::CacheKey& key, const RgbaRows& into) {
+    return decodeRegionTileInto(*source, key, into);
+  };
 }

@@ -23,8 +23,14 @@ std::unique_ptr<std::uint8_t[]> decodeRegionTile(MrSIDImage& image, const Orvell
 std::unique_ptr<std::uint8_t[]> decodeRegionTile(ImageReaders& readers, const OrvelleCore::CacheKey& key,
                                                  std::uint64_t& byteCount, std::int32_t& width, std::int32_t& height);
 
+// The same into the caller's rows, which must be of the decoded size;
+// false on failure and for rows of another size. Never throws.
+bool decodeRegionTileInto(ImageReaders& readers, const OrvelleCore::CacheKey& key, const RgbaRows& into);
+
 // A TileDecodeFn bound to `image`, which must outlive every loader using it.
 TileDecodeFn regionTileDecoder(MrSIDImage& image);
 // A TileDecodeFn over `readers`, which must outlive every loader using it;
 // it may run on several threads at once.
 TileDecodeFn regionTileDecoder(ImageReaders& readers);
+// A TileDecodeIntoFn over `readers`, likewise.
+TileDecodeIntoFn regionTileDecoderInto(ImageReaders& readers);

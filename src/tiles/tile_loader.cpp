@@ -17,8 +17,13 @@ TileLoader::TileLoader(DecodePool& sharedPool, TileDecodeFn decode)
   owner = pool->attach(*this);
 }
 
-TileLoader::TileLoader(DecodePool& sharedPool, TileDecodeFn decode, const BlockGrid& grid, DecodeCalls decodeCalls)
-    : pool(&sharedPool), decodeTile(std::move(decode)), blocks(grid), calls(decodeCalls) {
+TileLoader::TileLoader(DecodePool& sharedPool, TileDecodeFn decode, const BlockGrid& grid, DecodeCalls decodeCalls,
+                       TileDecodeIntoFn decodeIntoRows)
+    : pool(&sharedPool),
+      decodeTile(std::move(decode)),
+      decodeInto(std::move(decodeIntoRows)),
+      blocks(grid),
+      calls(decodeCalls) {
   owner = pool->attach(*this);
 }
 
@@ -78,7 +83,45 @@ void TileLoader::beginGeneration(std::uint64_t newGeneration) {
   failedKeys.clear();
 }
 
+namespace {
+
+// A tile of `rect`'s size whose pixels its maker fills. Throws std::bad_alloc.
+std::shared_ptr<CachedTile> tileOfSize(const LevelRect& rect) {
+  auto tile = std::make_shared<CachedTile>();
+  tile->width = static_cast<std::int32_t>(rect.x1 - rect.x0);
+  tile->height = static_cast<std::int32_t>(rect.y1 - rect.y0);
+  tile->pixels.resize(static_cast<std::size_t>(tile->width) * static_cast<std::size_t>(tile->height) * 4);
+  return tile;
+}
+
+}  // namespace
+
+bool TileLoader::decodeRowsOf(CachedTile& tile, const LevelRect& at, const LevelRect& part, double mag) const {
+  const std::size_t rowBytes = static_cast<std::size_t>(tile.width) * 4;
+  const RgbaRows rows{tile.pixels.data() + static_cast<std::size_t>(part.y0 - at.y0) * rowBytes +
+                          static_cast<std::size_t>(part.x0 - at.x0) * 4,
+                      rowBytes, static_cast<std::int32_t>(part.x1 - part.x0),
+                      static_cast<std::int32_t>(part.y1 - part.y0)};
+  try {
+    return decodeInto(keyOfLevelRect(part, mag, blocks), rows);
+  } catch (...) {
+    return false;
+  }
+}
+
 std::shared_ptr<const CachedTile> TileLoader::decode(const CacheKey& key) const {
+  if (decodeInto && blocks.cutsRegions()) {
+    // Straight into the tile: the decoder's pixels are not copied again.
+    const LevelRect rect = levelRectOf(key, blocks);
+    if (rect.empty()) return {};
+    try {
+      const std::shared_ptr<CachedTile> tile = tileOfSize(rect);
+      if (!decodeRowsOf(*tile, rect, rect, key.mag)) return {};
+      return tile;
+    } catch (...) {
+      return {};  // no memory for the tile
+    }
+  }
   if (!decodeTile) return {};
   try {
     std::uint64_t byteCount = 0;
@@ -105,10 +148,6 @@ namespace {
 // a decoder call per block to a decode that cannot be cached anyway (256
 // blocks of 512 x 512 pixels fill the whole cache).
 constexpr std::size_t kMaxBlocksPerRegion = 256;
-
-// Pieces a region is cut into for each thread that decodes it: a few, so
-// that a thread that finishes early takes another.
-constexpr std::size_t kPiecesPerThread = 2;
 
 // Releases a held lock for its own lifetime, and takes it again on every path.
 class Unlocked {
@@ -237,6 +276,8 @@ std::shared_ptr<const CachedTile> TileLoader::decodeWholeIntoBlocks(const TileRe
   const LevelRect whole = levelRectOf(asked.key, blocks);
   const std::shared_ptr<const CachedTile> region = decodeRegion(asked, lock);
   if (!region) return {};
+  // Cached before it is cut: the view shows it while its blocks are made.
+  pool->cache->put(asked.key, region, owner);
   std::vector<PlacedPart> parts;
   {
     Unlocked unlocked(lock);
@@ -263,8 +304,22 @@ std::shared_ptr<const CachedTile> TileLoader::decodeRegion(const TileRequest& as
                                                            std::unique_lock<std::mutex>& lock) {
   if (decodesInPieces(asked)) {
     const LevelRect whole = levelRectOf(asked.key, blocks);
-    const std::vector<LevelRect> pieces =
-        piecesAlongBlocks(whole, blocks.side, kPiecesPerThread * static_cast<std::size_t>(pool->viewThreadCount()));
+    const std::vector<LevelRect> pieces = blockPiecesLargestFirst(whole, blocks.side);
+    if (pieces.size() > 1 && decodeInto) {
+      // Each piece straight into its rows of the region.
+      std::shared_ptr<CachedTile> region;
+      {
+        Unlocked unlocked(lock);
+        region = tileOfSize(whole);
+      }
+      std::vector<char> decoded(pieces.size(), 0);
+      const std::function<void(std::size_t)> decodePiece = [&](std::size_t i) {
+        decoded[i] = decodeRowsOf(*region, whole, pieces[i], asked.key.mag);
+      };
+      pool->runPieces(pieces.size(), decodePiece, lock);
+      if (std::find(decoded.begin(), decoded.end(), 0) != decoded.end()) return {};
+      return region;
+    }
     if (pieces.size() > 1) {
       const std::vector<std::shared_ptr<const CachedTile>> decoded = decodeInPieces(pieces, asked.key.mag, lock);
       std::vector<PlacedPart> parts;
@@ -285,8 +340,13 @@ std::vector<std::shared_ptr<const CachedTile>> TileLoader::decodeInPieces(const 
                                                                           double mag,
                                                                           std::unique_lock<std::mutex>& lock) {
   std::vector<std::shared_ptr<const CachedTile>> decoded(rects.size());
+  // Largest first, so that the threads end together.
+  std::vector<std::size_t> order(rects.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto area = [&rects](std::size_t i) { return (rects[i].x1 - rects[i].x0) * (rects[i].y1 - rects[i].y0); };
+  std::stable_sort(order.begin(), order.end(), [&area](std::size_t a, std::size_t b) { return area(a) > area(b); });
   const std::function<void(std::size_t)> decodePiece = [&](std::size_t i) {
-    decoded[i] = decode(keyOfLevelRect(rects[i], mag, blocks));  // never throws
+    decoded[order[i]] = decode(keyOfLevelRect(rects[order[i]], mag, blocks));  // never throws
   };
   pool->runPieces(rects.size(), decodePiece, lock);
   return decoded;

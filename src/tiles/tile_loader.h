@@ -39,9 +39,11 @@ class TileLoader {
   TileLoader(DecodePool& pool, TileDecodeFn decodeTile);
   // The same, cutting the regions asked for by requestRegion into `blocks`.
   // With concurrent decode calls, a region a view waits for is decoded in
-  // pieces on several of the pool's threads at once.
+  // pieces on several of the pool's threads at once. With `decodeInto`, a
+  // tile is decoded straight into its own pixels, and the pieces of a region
+  // into their rows of it, rather than copied there from the decoder's buffer.
   TileLoader(DecodePool& pool, TileDecodeFn decodeTile, const BlockGrid& blocks,
-             DecodeCalls calls = DecodeCalls::OneAtATime);
+             DecodeCalls calls = DecodeCalls::OneAtATime, TileDecodeIntoFn decodeInto = {});
   // A loader with a pool of one thread of its own over `cache`, which must
   // outlive it.
   TileLoader(TileCache& cache, TileDecodeFn decodeTile);
@@ -82,6 +84,9 @@ class TileLoader {
   void forgetEvictedPartsLocked();
   // Runs the decode function for `key` without any lock held; null on failure.
   std::shared_ptr<const OrvelleCore::CachedTile> decode(const OrvelleCore::CacheKey& key) const;
+  // Decodes `part` of the level of `mag` into its rows of `tile`, which
+  // holds `at`; false on failure. Never throws; no lock held.
+  bool decodeRowsOf(OrvelleCore::CachedTile& tile, const LevelRect& at, const LevelRect& part, double mag) const;
   // The tile for `request`, decoded whole or from blocks. Called by a pool
   // thread with `lock` (the pool's mutex) held and `decoding` set; returns
   // with it held. Null on failure, and for a region whose view was
@@ -124,6 +129,7 @@ class TileLoader {
   std::unique_ptr<DecodePool> ownPool;         // a pool of its own, if built on a cache
   DecodePool* const pool;                      // where it queues and caches
   const TileDecodeFn decodeTile;               // the decoder call; may be empty
+  const TileDecodeIntoFn decodeInto;           // the same into rows given; used with a grid only, may be empty
   const BlockGrid blocks;                      // how regions are cut; side 0 = decoded whole
   const DecodeCalls calls;                     // whether decodeTile may run on several threads at once
   std::uint64_t owner = 0;                     // its tiles' owner id in the pool's cache

@@ -1,5 +1,6 @@
 // A region cut into pieces for several threads: the pieces cover it
-// exactly, without overlap, cut only along block lines, about as many as asked.
+// exactly, without overlap, cut only along block lines, one a block met,
+// largest first.
 #include "tiles/region_pieces.h"
 
 #include <gtest/gtest.h>
@@ -14,33 +15,36 @@ struct PiecesCase {
   const char* name;
   LevelRect region;
   std::int64_t side;
-  std::size_t count;
   std::size_t pieces;  // expected
 };
 
 const PiecesCase kPieces[] = {
-    {"InsideOneBlock", {10, 10, 60, 50}, 64, 8, 1},
-    {"OneAskedFor", {0, 0, 1600, 900}, 512, 1, 1},
-    {"AScreenOnFourThreads", {100, 50, 1700, 950}, 512, 8, 8},      // 2 bands of block rows, runs of single blocks
-    {"AScreenOnTwoThreads", {100, 50, 1700, 950}, 512, 4, 4},       // 2 bands, 2 runs of two blocks
-    {"AThinStripAcross", {0, 700, 1001, 701}, 64, 8, 8},            // one block row: runs of columns
-    {"AThinStripDown", {1000, 0, 1001, 701}, 64, 8, 8},             // one block column: bands of rows
-    {"MorePiecesThanBlocks", {0, 0, 100, 100}, 64, 16, 4},          // 2 x 2 blocks
-    {"EndingAtAnUnalignedEdge", {64, 64, 1001, 701}, 64, 6, 6},
+    {"InsideOneBlock", {10, 10, 60, 50}, 64, 1},
+    {"AScreen", {100, 50, 1700, 950}, 512, 8},             // 4 block columns by 2 block rows
+    {"AThinStripAcross", {0, 700, 1001, 701}, 64, 16},     // one block row
+    {"AThinStripDown", {1000, 0, 1001, 701}, 64, 11},      // one block column
+    {"TwoByTwoBlocks", {0, 0, 100, 100}, 64, 4},
+    {"EndingAtAnUnalignedEdge", {64, 64, 1001, 701}, 64, 150},
+    {"NoGrid", {3, 4, 1000, 900}, 0, 1},
 };
 
 class RegionPieces : public testing::TestWithParam<PiecesCase> {};
 
-TEST_P(RegionPieces, CoverTheRegionExactlyAlongBlockLines) {
+TEST_P(RegionPieces, CoverTheRegionExactlyAlongBlockLinesLargestFirst) {
   const PiecesCase& c = GetParam();
-  const std::vector<LevelRect> pieces = piecesAlongBlocks(c.region, c.side, c.count);
+  const std::vector<LevelRect> pieces = blockPiecesLargestFirst(c.region, c.side);
   ASSERT_EQ(pieces.size(), c.pieces);
   std::int64_t area = 0;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const LevelRect& p = pieces[i];
     ASSERT_FALSE(p.empty()) << i;
     EXPECT_TRUE(c.region.contains(p)) << i;
-    area += (p.x1 - p.x0) * (p.y1 - p.y0);
+    const std::int64_t pieceArea = (p.x1 - p.x0) * (p.y1 - p.y0);
+    area += pieceArea;
+    if (i > 0) {
+      const LevelRect& before = pieces[i - 1];
+      EXPECT_LE(pieceArea, (before.x1 - before.x0) * (before.y1 - before.y0)) << i;
+    }
     // Every cut inside the region is a block line.
     for (const std::int64_t x : {p.x0, p.x1}) {
       if (x != c.region.x0 && x != c.region.x1) {
@@ -64,6 +68,6 @@ TEST_P(RegionPieces, CoverTheRegionExactlyAlongBlockLines) {
 INSTANTIATE_TEST_SUITE_P(Cases, RegionPieces, testing::ValuesIn(kPieces),
                          [](const testing::TestParamInfo<PiecesCase>& info) { return std::string(info.param.name); });
 
-TEST(RegionPiecesOf, AnEmptyRegionIsNone) { EXPECT_TRUE(piecesAlongBlocks({5, 5, 5, 9}, 64, 4).empty()); }
+TEST(RegionPiecesOf, AnEmptyRegionIsNone) { EXPECT_TRUE(blockPiecesLargestFirst({5, 5, 5, 9}, 64).empty()); }
 
 }  // namespace
