@@ -16,6 +16,7 @@
 #include "tiles/deep_zoom_renderer.h"
 #include "tiles/region_tile_decoder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -39,9 +40,11 @@ inline double secondsBetween(Clock::time_point a, Clock::time_point b) {
 // hardware's), as they were again afterwards; set while no image is attached.
 struct ViewThreads {
   explicit ViewThreads(int count) {
-    benchsupport::require(DecodePool::shared().setThreadCounts(
-                              DecodePool::defaultThreadCount(), count > 0 ? count : DecodePool::defaultViewThreadCount()),
-                          "force the view threads");
+    // Requests run on no more threads than pieces: one view thread is one thread in all.
+    const int view = count > 0 ? count : DecodePool::defaultViewThreadCount();
+    benchsupport::require(
+        DecodePool::shared().setThreadCounts(std::min(DecodePool::defaultThreadCount(), view), view),
+        "force the view threads");
   }
   ~ViewThreads() {
     DecodePool::shared().setThreadCounts(DecodePool::defaultThreadCount(), DecodePool::defaultViewThreadCount());

@@ -5,8 +5,8 @@
 // 50000 x 50000 (8 x 8, the same 400000 square; each view centred on a
 // corner where four images meet). Each iteration moves to a view not decoded
 // before. The region a view waits for is decoded in pieces on the pool's view
-// threads: the hardware's (2 here), or forced to 4 and 8 (threads_4, threads_8),
-// or to 1 (threads_1: one thread a region, as without pieces).
+// threads: the hardware's, or forced to 2, 4 and 8 (threads_2, threads_4,
+// threads_8), or to 1 (threads_1: one thread a region, as without pieces).
 //
 // Counters, against the decode of the same regions alone on one thread
 // (after the run of the iteration, by the renderer's decode of a whole
@@ -107,6 +107,10 @@ TIME_TO_DETAIL(mosaic_scale_1, 8, 1.0, 0);
 TIME_TO_DETAIL(mosaic_scale_1_4, 8, 0.25, 0);
 TIME_TO_DETAIL(scale_1_threads_1, 1, 1.0, 1);
 TIME_TO_DETAIL(mosaic_scale_1_threads_1, 8, 1.0, 1);
+TIME_TO_DETAIL(scale_1_threads_2, 1, 1.0, 2);
+TIME_TO_DETAIL(scale_1_4_threads_2, 1, 0.25, 2);
+TIME_TO_DETAIL(mosaic_scale_1_threads_2, 8, 1.0, 2);
+TIME_TO_DETAIL(mosaic_scale_1_4_threads_2, 8, 0.25, 2);
 TIME_TO_DETAIL(scale_1_threads_4, 1, 1.0, 4);
 TIME_TO_DETAIL(scale_1_4_threads_4, 1, 0.25, 4);
 TIME_TO_DETAIL(mosaic_scale_1_threads_4, 8, 1.0, 4);
