@@ -36,15 +36,15 @@ inline double secondsBetween(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
-// The decode pool's view threads forced for one benchmark (0: the
-// hardware's), as they were again afterwards; set while no image is attached.
+// The decode pool's threads forced for one benchmark as on a machine of
+// `count` hardware threads (0: this one's), as they were again afterwards;
+// set while no image is attached.
 struct ViewThreads {
   explicit ViewThreads(int count) {
-    // Requests run on no more threads than pieces: one view thread is one thread in all.
+    // As on a machine of `count` hardware threads: one less for background requests.
     const int view = count > 0 ? count : DecodePool::defaultViewThreadCount();
-    benchsupport::require(
-        DecodePool::shared().setThreadCounts(std::min(DecodePool::defaultThreadCount(), view), view),
-        "force the view threads");
+    benchsupport::require(DecodePool::shared().setThreadCounts(std::clamp(view - 1, 1, 4), view),
+                          "force the view threads");
   }
   ~ViewThreads() {
     DecodePool::shared().setThreadCounts(DecodePool::defaultThreadCount(), DecodePool::defaultViewThreadCount());

@@ -210,15 +210,19 @@ void DecodePool::requeueLocked(const Job& job) {
 }
 
 std::deque<DecodePool::Job>::iterator DecodePool::nextRunnableLocked() {
-  // Requests use at most `threads` threads; the others only help with pieces.
-  if (decodesInFlight >= static_cast<std::size_t>(threads)) return jobs.end();
+  // Requests a view waits for may take every view thread, so that the
+  // regions of several images on screen decode at once; background requests
+  // take at most `threads`, leaving the host's main thread a processor.
+  if (decodesInFlight >= static_cast<std::size_t>(viewThreads)) return jobs.end();
+  const bool roomForBackground = decodesInFlight < static_cast<std::size_t>(threads);
   const auto runnable = [](const Job& job) { return !job.loader->decoding; };
   const auto first = std::find_if(jobs.begin(), jobs.end(), runnable);
   if (first == jobs.end() || !first->request.background) return first;
   // A background request waits for every request a view waits for.
   const auto urgent = std::find_if(first, jobs.end(),
                                    [&runnable](const Job& job) { return runnable(job) && !job.request.background; });
-  return urgent != jobs.end() ? urgent : first;
+  if (urgent != jobs.end()) return urgent;
+  return roomForBackground ? first : jobs.end();
 }
 
 DecodePool::PieceBatch* DecodePool::batchWithPieceLocked() {

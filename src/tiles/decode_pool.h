@@ -13,7 +13,8 @@
 //
 // A region a view waits for may be cut into pieces that several threads
 // decode at once, each through a reader of its own (runPieces): up to the
-// pool's view threads then decode, where requests alone use at most its
+// pool's view threads then decode, and as many regions of different images
+// a view waits for may decode at once; background requests use at most its
 // thread count (one image a thread). The extra readers that opens are
 // bounded and counted against the cache's budget (admitReader), and readers
 // idle for a while are closed by a thread with nothing else to do. The
@@ -147,8 +148,8 @@ class DecodePool {
 
   std::unique_ptr<TileCache> ownCache;     // the cache, when the pool has its own
   TileCache* const cache;                  // the shared cache
-  int threads;                             // requests decoded at once; set while nothing is attached
-  int viewThreads;                         // threads run while loaders are attached; pieces decoded at once
+  int threads;                             // background requests decoded at once; set while nothing is attached
+  int viewThreads;                         // threads run while loaders are attached; view requests and pieces decoded at once
   const bool dropsTilesOfDetached;         // an own cache forgets a detached loader's tiles
   std::mutex lifecycle;                    // serialises attach and detach (thread start and join)
   std::mutex mutex;                        // guards every field below, the cache and the loaders' queues

@@ -1,5 +1,5 @@
 // The decode pool shared by the loaders of every image: its thread count,
-// one decode at a time per image, stale and abandoned requests dropped at
+// one decode at a time per image, regions of several images at once, stale and abandoned requests dropped at
 // once, and one cache budget over all images.
 #include "tiles/decode_pool.h"
 #include "tiles/tile_loader.h"
@@ -156,6 +156,45 @@ TEST(DecodePool, RegionsGoBeforeBackgroundRequestsWhicheverImageAskedFirst) {
   std::lock_guard<std::mutex> lock(orderMutex);
   EXPECT_EQ(order, (std::vector<int>{2, 1, 1}));
   EXPECT_TRUE(a.lookup(keyAt(3)) && b.lookup(keyAt(2)));
+}
+
+// A pool of one background thread and two view threads: the regions of two
+// images on screen decode at once, their overviews one after the other.
+TEST(DecodePool, RegionsOfTwoImagesTakeTheViewThreadsOverviewsOneThread) {
+  struct Case {
+    const char* what;
+    bool background;
+    int atOnce;  // images decoding at once, at most
+  };
+  for (const Case c : {Case{"regions", false, 2}, Case{"overviews", true, 1}}) {
+    SCOPED_TRACE(c.what);
+    DecodePool pool(1 << 20, 1, 2);
+    std::atomic<int> inFlight{0}, most{0};
+    std::atomic<bool> hold{true};
+    const TileDecodeFn decode = [&](const CacheKey&, std::uint64_t& bytes, std::int32_t& w, std::int32_t& h) {
+      const int now = ++inFlight;
+      for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+      }
+      while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      --inFlight;
+      w = h = 1;
+      bytes = 4;
+      return std::make_unique<std::uint8_t[]>(bytes);
+    };
+    TileLoader a(pool, decode), b(pool, decode);
+    if (c.background) {
+      a.requestInBackground(keyAt(0));
+      b.requestInBackground(keyAt(0));
+    } else {
+      a.request(keyAt(0));
+      b.request(keyAt(0));
+    }
+    // Long enough for a second thread to take the other image, had it room.
+    for (int i = 0; i < 200 && most.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    hold = false;
+    ASSERT_TRUE(eventually([&] { return a.lookup(keyAt(0)) && b.lookup(keyAt(0)); }));
+    EXPECT_EQ(most.load(), c.atOnce);
+  }
 }
 
 TEST(DecodePool, OneBudgetForEveryImageLeastRecentlyUsedFirstOut) {
