@@ -16,7 +16,7 @@
 // most half an ulp of a value below 256. The single-precision value s
 // differs from v* by less than 4 x 2^-16: each f rounded to a float is off by
 // at most 2^-25, which on differences up to 255 costs at most 255 x 2^-25 per
-// axis, and each of the five float roundings is at most 2^-17. So where s
+// axis, and each of the (at most five) float roundings is at most 2^-17. So where s
 // lies more than m = 2^-13 from every half-integer, s, v* and v lie on the
 // same side of each, and s rounds as v does; a sample within m of one is
 // recomputed in doubles. Those are not rare: a ratio of small integers puts
@@ -60,7 +60,10 @@ const BilinearRowOps* avx512RowOps() { return nullptr; }
 
 namespace {
 
-#define AVX2 VELTRANE_TARGET("avx2")
+// Single precision fuses each multiply with its add: one rounding fewer
+// keeps every bound below, and the rows in doubles are written with separate
+// multiplies and adds, as the rule is.
+#define AVX2 VELTRANE_TARGET("avx2,fma")
 
 // |s - round(s)| at or above this: the sample is within 2^-13 of a half-integer.
 constexpr float kUnsettled = 0.5f - 0x1p-13f;
@@ -123,7 +126,7 @@ AVX2 void blendRows(const std::uint8_t* top, const std::uint8_t* bottom, float f
     const __m256 t = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + k))));
     const __m256 b =
         _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + k))));
-    _mm256_storeu_ps(out + k, _mm256_add_ps(t, _mm256_mul_ps(_mm256_sub_ps(b, t), f)));
+    _mm256_storeu_ps(out + k, _mm256_fmadd_ps(_mm256_sub_ps(b, t), f, t));
   }
   for (; k < count; ++k) {
     const float t = top[k];
@@ -220,8 +223,8 @@ AVX2 std::size_t sampleRow(const float* blended, const ColumnPlan& plan, const L
                                                      _mm_loadu_ps(blended + plan.nearAt[c + 1]), 1);
       const __m256 farPixels = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(blended + plan.farAt[c])),
                                                     _mm_loadu_ps(blended + plan.farAt[c + 1]), 1);
-      const __m256 s = _mm256_add_ps(
-          nearPixels, _mm256_mul_ps(_mm256_sub_ps(farPixels, nearPixels), _mm256_loadu_ps(plan.f.data() + c * 4)));
+      const __m256 s =
+          _mm256_fmadd_ps(_mm256_sub_ps(farPixels, nearPixels), _mm256_loadu_ps(plan.f.data() + c * 4), nearPixels);
       const __m256i r = _mm256_cvttps_epi32(_mm256_add_ps(s, half));  // s >= 0: truncation is floor
       const __m256 offset = _mm256_and_ps(_mm256_sub_ps(s, _mm256_cvtepi32_ps(r)), magnitude);
       const __m256 bound = ExactRow ? _mm256_loadu_ps(plan.exactUnsettled.data() + c * 4) : inexactBound;
@@ -338,17 +341,16 @@ class DoubleRows {
   std::size_t held[2] = {SIZE_MAX, SIZE_MAX};  // source row in each slot; SIZE_MAX = none
 };
 
-// One output row in doubles: every column blended along y between its two
-// interpolated source rows, rounded as storeSample rounds, stored unmapped.
-AVX2 void sampleRowInDoubles(DoubleRows& rows, const BilinearTap& y, std::size_t columnCount, std::uint8_t* dst) {
-  const double* top = rows.row(y.near, y.far);
-  // With weight 0 on the bottom row it is not needed (see blendAlong).
-  const double* bottom = y.wFar == 0.0 ? top : rows.row(y.far, y.near);
+// Columns [first, end) of an output row in doubles: each blended along y
+// between its two interpolated source rows, rounded as storeSample rounds,
+// stored unmapped.
+AVX2 void blendColumnsInDoubles(const double* top, const double* bottom, const BilinearTap& y, std::size_t first,
+                                std::size_t end, std::uint8_t* dst) {
   const __m256d wNear = _mm256_set1_pd(y.wNear);
   const __m256d wFar = _mm256_set1_pd(y.wFar);
   const __m256d half = _mm256_set1_pd(0.5);
   const __m128i order = _mm_setr_epi8(8, 4, 0, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  for (std::size_t j = 0; j < columnCount; ++j) {
+  for (std::size_t j = first; j < end; ++j) {
     const __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(top + j * 4), wNear),
                                     _mm256_mul_pd(_mm256_loadu_pd(bottom + j * 4), wFar));
     const __m128i rounded =
@@ -356,6 +358,14 @@ AVX2 void sampleRowInDoubles(DoubleRows& rows, const BilinearTap& y, std::size_t
     const std::int32_t pixel = _mm_cvtsi128_si32(_mm_shuffle_epi8(rounded, order));
     std::memcpy(dst + j * 4, &pixel, 4);
   }
+}
+
+// One output row in doubles: every column as blendColumnsInDoubles.
+AVX2 void sampleRowInDoubles(DoubleRows& rows, const BilinearTap& y, std::size_t columnCount, std::uint8_t* dst) {
+  const double* top = rows.row(y.near, y.far);
+  // With weight 0 on the bottom row it is not needed (see blendAlong).
+  const double* bottom = y.wFar == 0.0 ? top : rows.row(y.far, y.near);
+  blendColumnsInDoubles(top, bottom, y, 0, columnCount, dst);
 }
 
 // The same in AVX-512, two pixels a vector and four a step; the rest of the
@@ -385,18 +395,7 @@ AVX512 void sampleRowInDoublesAvx512(DoubleRows& rows, const BilinearTap& y, std
     const __m128i bytes = _mm512_maskz_cvtepi32_epi8(0xffff, lanes);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + j * 4), _mm_shuffle_epi8(bytes, order));
   }
-  const __m256d wNear4 = _mm256_set1_pd(y.wNear);
-  const __m256d wFar4 = _mm256_set1_pd(y.wFar);
-  const __m256d half4 = _mm256_set1_pd(0.5);
-  const __m128i orderOne = _mm_setr_epi8(8, 4, 0, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  for (; j < columnCount; ++j) {
-    const __m256d v = _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(top + j * 4), wNear4),
-                                    _mm256_mul_pd(_mm256_loadu_pd(bottom + j * 4), wFar4));
-    const __m128i rounded =
-        _mm256_cvttpd_epi32(_mm256_and_pd(_mm256_cmp_pd(v, half4, _CMP_GE_OQ), _mm256_add_pd(v, half4)));
-    const std::int32_t pixel = _mm_cvtsi128_si32(_mm_shuffle_epi8(rounded, orderOne));
-    std::memcpy(dst + j * 4, &pixel, 4);
-  }
+  blendColumnsInDoubles(top, bottom, y, j, columnCount, dst);
 }
 
 using RowInDoubles = void (*)(DoubleRows& rows, const BilinearTap& y, std::size_t columnCount, std::uint8_t* dst);
@@ -468,12 +467,12 @@ constexpr BilinearRowOps kAvx512{resampleAvx2<sampleRowInDoublesAvx512>};
 }  // namespace
 
 const BilinearRowOps* avx2RowOps() {
-  static const bool available = cpuHasAvx2();
+  static const bool available = cpuHasAvx2() && cpuHasFma();
   return available ? &kAvx2 : nullptr;
 }
 
 const BilinearRowOps* avx512RowOps() {
-  static const bool available = cpuHasAvx2() && cpuHasAvx512();
+  static const bool available = cpuHasAvx2() && cpuHasFma() && cpuHasAvx512();
   return available ? &kAvx512 : nullptr;
 }
 

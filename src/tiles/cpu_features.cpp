@@ -8,6 +8,7 @@ namespace {
 struct CpuFeatures {
   bool ssse3 = false;  // SSSE3 instructions
   bool avx2 = false;   // AVX2 instructions, with the AVX state saved by the system
+  bool fma = false;    // FMA instructions, with the AVX state saved by the system
   bool avx512 = false;      // AVX-512 F, with the AVX-512 state saved by the system
   bool avx512Vbmi = false;  // AVX-512 F, BW and VBMI, with the AVX-512 state saved by the system
 };
@@ -24,6 +25,7 @@ CpuFeatures readCpuFeatures() {
   const unsigned long long saved = osSavesState ? _xgetbv(0) : 0;
   const bool osSavesAvx = (saved & 0x6) == 0x6;       // XMM and YMM state
   const bool osSavesAvx512 = (saved & 0xe6) == 0xe6;  // and the mask registers and all of ZMM
+  features.fma = osSavesAvx && (registers[2] & (1 << 12)) != 0;
   if (osSavesAvx && highest >= 7) {
     __cpuidex(registers, 7, 0);
     features.avx2 = (registers[1] & (1 << 5)) != 0;
@@ -44,6 +46,7 @@ const CpuFeatures& cpuFeatures() {
 
 bool cpuHasSsse3() { return cpuFeatures().ssse3; }
 bool cpuHasAvx2() { return cpuFeatures().avx2; }
+bool cpuHasFma() { return cpuFeatures().fma; }
 bool cpuHasAvx512() { return cpuFeatures().avx512; }
 bool cpuHasAvx512Vbmi() { return cpuFeatures().avx512Vbmi; }
 
@@ -56,6 +59,10 @@ bool cpuHasSsse3() {
 bool cpuHasAvx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
+}
+bool cpuHasFma() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("fma") != 0;
 }
 // GCC's answers include whether the system saves the AVX-512 registers.
 bool cpuHasAvx512() {

@@ -17,6 +17,9 @@
 bool cpuHasSsse3();
 // True when the processor has AVX2 and the system saves the AVX registers.
 bool cpuHasAvx2();
+// True when the processor has FMA (fused multiply and add of floats) and the
+// system saves the AVX registers.
+bool cpuHasFma();
 // True when the processor has AVX-512 F and the system saves the AVX-512 registers.
 bool cpuHasAvx512();
 // True when the processor has AVX-512 F, BW and VBMI (byte permutes across a
