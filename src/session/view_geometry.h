@@ -10,6 +10,8 @@
 // functions may run on any thread.
 #pragma once
 
+#include "tiles/drawing_box.h"
+
 #include "gept2d.h"
 #include "gept3d.h"
 #include "gevec3d.h"
@@ -19,12 +21,7 @@
 
 // The visible rectangle of the drawing plane, in drawing units of the
 // current space, axis-aligned.
-struct ViewRect {
-  double minX = 0;  // left edge
-  double minY = 0;  // bottom edge
-  double maxX = 0;  // right edge
-  double maxY = 0;  // top edge
-};
+using ViewRect = DrawingBox;
 
 // A rectangle of an image's plane: drawing-unit distances from the image's
 // insertion point along its unit width (U) and unit height (V) directions;

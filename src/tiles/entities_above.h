@@ -6,6 +6,8 @@
 // Thread safety: pure functions over plain values.
 #pragma once
 
+#include "tiles/drawing_box.h"
+
 #include "dbid.h"
 
 #include <vector>
@@ -13,14 +15,6 @@
 // The entities after `image` in `drawOrder` (its space's full draw order),
 // in that order; empty when the image is not in it.
 std::vector<AcDbObjectId> entitiesAbove(const std::vector<AcDbObjectId>& drawOrder, AcDbObjectId image);
-
-// An axis-aligned rectangle in drawing units, edges included.
-struct DrawingBox {
-  double minX = 0;  // left edge
-  double minY = 0;  // bottom edge
-  double maxX = 0;  // right edge
-  double maxY = 0;  // top edge
-};
 
 // An entity and what the host says of its extents.
 struct EntityBox {

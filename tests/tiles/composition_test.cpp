@@ -360,13 +360,8 @@ TEST_P(VectorRowMap, EqualsThePlainLoop) {
   const BgraRowMap vector = vectorBgraRowMap();
   if (vector == nullptr) GTEST_SKIP() << "this processor has no AVX-512 byte permutes";
   const RowMapCase& c = GetParam();
-  BgraMapping mapping;
   ToneTable tone{};
-  if (!isNeutralTone(c.brightness, c.contrast)) {
-    tone = toneTable(c.brightness, c.contrast);
-    mapping.tone = &tone;
-  }
-  if (c.fade > 0) mapping.alpha = fadedAlpha(c.fade);
+  const BgraMapping mapping = adjustmentMapping(c.brightness, c.contrast, c.fade, tone);
   std::mt19937 random(static_cast<std::uint32_t>(c.brightness * 101 + c.contrast * 7 + c.fade));
   for (std::size_t pixels : {1, 15, 16, 17, 31, 32, 33, 1000}) {
     Bytes row(pixels * 4 + 64);
@@ -441,13 +436,8 @@ TEST_P(FormsMatchPlainRule, WithToneAndFade) {
   applyBrightnessContrast(expected, c.brightness, c.contrast);
   applyFade(expected, c.fade);
 
-  BgraMapping mapping;
   ToneTable tone{};
-  if (!isNeutralTone(c.brightness, c.contrast)) {
-    tone = toneTable(c.brightness, c.contrast);
-    mapping.tone = &tone;
-  }
-  if (c.fade > 0) mapping.alpha = fadedAlpha(c.fade);
+  const BgraMapping mapping = adjustmentMapping(c.brightness, c.contrast, c.fade, tone);
   EXPECT_EQ(resampleToBgra(tile, c.outW, c.outH, mapping, *std::get<1>(GetParam()).ops), expected);
   EXPECT_EQ(composeTile(tile, c.outW, c.outH, c.brightness, c.contrast, c.fade), expected);
 }
