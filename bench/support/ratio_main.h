@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -23,20 +24,30 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs)
       if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        m_times[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        m_times[run.benchmark_name()].push_back(run.GetAdjustedRealTime() /
+                                                benchmark::GetTimeUnitMultiplier(run.time_unit));
     ConsoleReporter::ReportRuns(runs);
   }
+  // With --benchmark_repetitions, each benchmark's median repetition.
   void printRatios(const std::vector<Ratio>& ratios) const {
     std::printf("\nRatios (same run):\n");
     for (const Ratio& r : ratios) {
       auto n = m_times.find(r.numerator), d = m_times.find(r.denominator);
-      if (n == m_times.end() || d == m_times.end() || d->second <= 0) continue;
-      std::printf("  %-60s / %-40s = %6.2fx\n", r.numerator.c_str(), r.denominator.c_str(), n->second / d->second);
+      if (n == m_times.end() || d == m_times.end()) continue;
+      const double numerator = median(n->second), denominator = median(d->second);
+      if (denominator <= 0) continue;
+      std::printf("  %-60s / %-40s = %6.2fx\n", r.numerator.c_str(), r.denominator.c_str(), numerator / denominator);
     }
   }
 
  private:
-  std::map<std::string, double> m_times;  // real seconds per iteration, by benchmark name
+  static double median(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    const std::size_t half = times.size() / 2;
+    return times.size() % 2 == 1 ? times[half] : (times[half - 1] + times[half]) / 2;
+  }
+
+  std::map<std::string, std::vector<double>> m_times;  // real seconds per iteration of each repetition, by benchmark name
 };
 
 inline int runWithRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
