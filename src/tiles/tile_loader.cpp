@@ -297,7 +297,8 @@ std::shared_ptr<const CachedTile> TileLoader::decodeWholeIntoBlocks(const TileRe
 }
 
 bool TileLoader::decodesInPieces(const TileRequest& asked) const {
-  return calls == DecodeCalls::Concurrent && !asked.background && blocks.cutsRegions() && pool->decodesInPieces();
+  return calls == DecodeCalls::Concurrent && decodeInto && !asked.background && blocks.cutsRegions() &&
+         pool->decodesInPieces();
 }
 
 std::shared_ptr<const CachedTile> TileLoader::decodeRegion(const TileRequest& asked,
@@ -305,7 +306,7 @@ std::shared_ptr<const CachedTile> TileLoader::decodeRegion(const TileRequest& as
   if (decodesInPieces(asked)) {
     const LevelRect whole = levelRectOf(asked.key, blocks);
     const std::vector<LevelRect> pieces = blockPiecesLargestFirst(whole, blocks.side);
-    if (pieces.size() > 1 && decodeInto) {
+    if (pieces.size() > 1) {
       // Each piece straight into its rows of the region.
       std::shared_ptr<CachedTile> region;
       {
@@ -319,17 +320,6 @@ std::shared_ptr<const CachedTile> TileLoader::decodeRegion(const TileRequest& as
       pool->runPieces(pieces.size(), decodePiece, lock);
       if (std::find(decoded.begin(), decoded.end(), 0) != decoded.end()) return {};
       return region;
-    }
-    if (pieces.size() > 1) {
-      const std::vector<std::shared_ptr<const CachedTile>> decoded = decodeInPieces(pieces, asked.key.mag, lock);
-      std::vector<PlacedPart> parts;
-      parts.reserve(pieces.size());
-      for (std::size_t i = 0; i < pieces.size(); ++i) {
-        if (!decoded[i]) return {};
-        parts.emplace_back(pieces[i], decoded[i]);
-      }
-      Unlocked unlocked(lock);
-      return pasteParts(whole, parts);
     }
   }
   Unlocked unlocked(lock);

@@ -38,10 +38,10 @@ class TileLoader {
   // fails every request.
   TileLoader(DecodePool& pool, TileDecodeFn decodeTile);
   // The same, cutting the regions asked for by requestRegion into `blocks`.
-  // With concurrent decode calls, a region a view waits for is decoded in
-  // pieces on several of the pool's threads at once. With `decodeInto`, a
-  // tile is decoded straight into its own pixels, and the pieces of a region
-  // into their rows of it, rather than copied there from the decoder's buffer.
+  // With `decodeInto`, a tile is decoded straight into its own pixels rather
+  // than copied there from the decoder's buffer; with concurrent decode calls
+  // too, a region a view waits for is decoded in pieces on several of the
+  // pool's threads at once, each straight into its rows of the region.
   TileLoader(DecodePool& pool, TileDecodeFn decodeTile, const BlockGrid& blocks,
              DecodeCalls calls = DecodeCalls::OneAtATime, TileDecodeIntoFn decodeInto = {});
   // A loader with a pool of one thread of its own over `cache`, which must
@@ -109,7 +109,7 @@ class TileLoader {
                                                                        const std::vector<BlockNeed>& needs,
                                                                        std::unique_lock<std::mutex>& lock);
   // Whether `request` is decoded in pieces on several threads: a region a
-  // view waits for, with a decode function that allows it.
+  // view waits for, with decode functions that allow it.
   bool decodesInPieces(const TileRequest& request) const;
   // The region of `request` decoded whole: in pieces where it may be, else
   // in one call. `lock` held on entry and return.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -131,6 +132,67 @@ TEST(BandConversionImage, KeepsPixelOrderInEveryPath) {
     }
   }
 }
+
+// Converted into rows further apart than a row (the rows of a larger
+// picture), each path gives each row's pixels as it does end to end, and
+// leaves the bytes between the rows alone.
+struct RowsCase {
+  const char* name;
+  std::uint16_t bands;
+  std::uint8_t bytes;
+  int dataType;
+  bool ranged;
+  std::uint32_t width, height;
+};
+
+const RowsCase kRowsCases[] = {
+    {"rgb8", 3, 1, 1, false, 37, 5},
+    {"rgba8", 4, 1, 1, false, 37, 5},
+    {"greyAlpha8", 2, 1, 1, false, 37, 5},
+    {"grey16Unscaled", 1, 2, 3, false, 37, 5},
+    {"grey16ScaledPerSample", 1, 2, 3, true, 37, 5},
+    {"rgb16ScaledThroughATable", 3, 2, 3, true, 300, 250},  // above the table threshold
+    {"float32Scaled", 1, 4, 7, true, 5000, 3},              // rows longer than a chunk
+    {"noBands", 0, 1, 1, false, 9, 4},
+};
+void PrintTo(const RowsCase& c, std::ostream* os) { *os << c.name; }
+
+class BandConversionRows : public ::testing::TestWithParam<RowsCase> {};
+
+TEST_P(BandConversionRows, FillEachRowAsEndToEndAndNothingBetween) {
+  const RowsCase& c = GetParam();
+  const std::size_t pixels = static_cast<std::size_t>(c.width) * c.height;
+  std::vector<std::vector<std::uint8_t>> planes(std::max<std::uint16_t>(c.bands, 1),
+                                                std::vector<std::uint8_t>(pixels * c.bytes));
+  for (std::size_t b = 0; b < planes.size(); ++b)
+    for (std::size_t k = 0; k < planes[b].size(); ++k) planes[b][k] = static_cast<std::uint8_t>(k * 31 + b * 7 + k / 97);
+  if (c.dataType == 7)  // finite floats in the range, and a NaN
+    for (std::size_t i = 0; i < pixels; ++i) {
+      const float f = i == 3 ? std::numeric_limits<float>::quiet_NaN() : static_cast<float>(i % 1000) - 20.5f;
+      std::memcpy(planes[0].data() + 4 * i, &f, 4);
+    }
+  std::vector<const std::uint8_t*> pointers;
+  for (const auto& plane : planes) pointers.push_back(plane.data());
+  const std::vector<double> min(4, c.dataType == 7 ? -10.0 : 300.0), max(4, c.dataType == 7 ? 900.0 : 60000.0);
+  const double* lo = c.ranged ? min.data() : nullptr;
+  const double* hi = c.ranged ? max.data() : nullptr;
+
+  std::vector<std::uint8_t> packed(pixels * 4);
+  bandsToRgba(pointers.data(), c.bands, c.bytes, c.width, c.height, packed.data(), c.dataType, lo, hi);
+  const std::size_t rowBytes = static_cast<std::size_t>(c.width) * 4, apart = rowBytes + 12;
+  std::vector<std::uint8_t> rows(apart * c.height, 0xA5);
+  bandsToRgbaRows(pointers.data(), c.bands, c.bytes, c.width, c.height, rows.data(), apart, c.dataType, lo, hi);
+  for (std::uint32_t r = 0; r < c.height; ++r) {
+    EXPECT_EQ(0, std::memcmp(rows.data() + r * apart, packed.data() + r * rowBytes, rowBytes)) << "row " << r;
+    EXPECT_EQ(std::vector<std::uint8_t>(rows.begin() + static_cast<std::ptrdiff_t>(r * apart + rowBytes),
+                                        rows.begin() + static_cast<std::ptrdiff_t>((r + 1) * apart)),
+              std::vector<std::uint8_t>(12, 0xA5))
+        << "after row " << r;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, BandConversionRows, ::testing::ValuesIn(kRowsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A large 16-bit image is scaled through a table; it must match the per-sample rule exactly.
 class LargeSixteenBit : public ::testing::TestWithParam<int> {};

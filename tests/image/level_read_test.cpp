@@ -144,6 +144,45 @@ TEST_F(LevelRead, HugeImageDecodesOnlyTheLevelItShows) {
   EXPECT_EQ(tiny.height, 7);
 }
 
+// A read into rows of a larger picture: the pixels of readRegionAtLevel,
+// on levels the decoder keeps and below them, and nothing beside them; rows
+// of another size are refused, and so is everything readRegionAtLevel fails.
+TEST_F(LevelRead, IntoRowsGivesThePixelsOfTheReadAndNothingBeside) {
+  // 1000 x 600 keeps levels down to 1/4.
+  ASSERT_TRUE(image.open(testsupport::writePatternSid(dir, "p.sid", 1000, 600, 3)));
+  struct Read {
+    std::int64_t col, row, width, height;
+    double mag;
+  };
+  for (const Read& r : {Read{0, 0, 1000, 600, 1.0}, Read{37, 21, 301, 77, 0.5}, Read{3, 201, 1000, 1000, 0.25},
+                        Read{0, 0, 1000, 600, 1.0 / 16}, Read{500, 300, 700, 700, 1.0 / 64}}) {
+    SCOPED_TRACE(testing::Message() << r.col << "," << r.row << " " << r.width << "x" << r.height << " at " << r.mag);
+    const LevelPixels expected = readRegionAtLevel(image, r.col, r.row, r.width, r.height, r.mag);
+    ASSERT_TRUE(expected.rgba);
+    const std::size_t rowBytes = static_cast<std::size_t>(expected.width) * 4, apart = rowBytes + 8;
+    std::vector<std::uint8_t> picture(apart * static_cast<std::size_t>(expected.height) + 8, 0x5A);
+    const RgbaRows into{picture.data() + 4, apart, expected.width, expected.height};
+    ASSERT_TRUE(readRegionAtLevelInto(image, r.col, r.row, r.width, r.height, r.mag, into));
+    for (std::int32_t y = 0; y < expected.height; ++y) {
+      const std::uint8_t* row = picture.data() + 4 + static_cast<std::size_t>(y) * apart;
+      ASSERT_EQ(0, std::memcmp(row, expected.rgba.get() + static_cast<std::size_t>(y) * rowBytes, rowBytes)) << y;
+      for (const std::uint8_t* beside : {row - 4, row + rowBytes})
+        EXPECT_EQ(std::vector<std::uint8_t>(beside, beside + 4), std::vector<std::uint8_t>(4, 0x5A)) << y;
+    }
+    RgbaRows wider = into;
+    wider.width += 1;
+    EXPECT_FALSE(readRegionAtLevelInto(image, r.col, r.row, r.width, r.height, r.mag, wider));
+    RgbaRows shorter = into;
+    shorter.height -= 1;
+    EXPECT_FALSE(readRegionAtLevelInto(image, r.col, r.row, r.width, r.height, r.mag, shorter));
+  }
+  std::vector<std::uint8_t> small(10 * 10 * 4);
+  lti_test::failNextReads(1);
+  EXPECT_FALSE(readRegionAtLevelInto(image, 0, 0, 10, 10, 1.0, {small.data(), 40, 10, 10}));
+  EXPECT_FALSE(readRegionAtLevelInto(image, 0, 0, 10, 10, 1.0, {small.data(), 36, 10, 10})) << "rows overlapping";
+  EXPECT_TRUE(readRegionAtLevelInto(image, 0, 0, 10, 10, 1.0, {small.data(), 40, 10, 10}));
+}
+
 TEST_F(LevelRead, FailsQuietlyOnAClosedImageOrAFailedDecode) {
   EXPECT_FALSE(readRegionAtLevel(image, 0, 0, 10, 10, 1).rgba);
   ASSERT_TRUE(image.open(testsupport::writePatternSid(dir, "p.sid", 64, 64, 3)));

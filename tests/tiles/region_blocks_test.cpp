@@ -409,31 +409,49 @@ TEST_F(BlockLoader, TwoImagesOnOnePoolNeverShareABlock) {
   EXPECT_FALSE(mine->pixels == theirs->pixels);
 }
 
-// The loader on a pool whose requests take one thread and whose view
-// threads, four, decode the pieces of a region, each piece through a reader
-// of the image's file that no other thread is in. With `pairUp` set, each
+// The loader on a pool whose background requests take one thread and whose
+// view threads, four, decode the pieces of a region, each piece through a
+// reader of the image's file that no other thread is in, straight into its
+// rows of the region, as the renderer's loader does. With `pairUp` set, each
 // decode waits (a while at most) until another runs beside it, so that
 // pieces do run at once.
 class PieceLoader : public ImageFixture {
  protected:
+  // Counts a decode while it runs.
+  class Counted {
+   public:
+    explicit Counted(PieceLoader& loader) : of(loader) {
+      const int running = ++of.inFlight;
+      int seen = of.mostAtOnce.load();
+      while (running > seen && !of.mostAtOnce.compare_exchange_weak(seen, running)) {
+      }
+      for (int i = 0; i < 200 && of.pairUp && of.inFlight < 2 && of.mostAtOnce < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~Counted() { --of.inFlight; }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+
+   private:
+    PieceLoader& of;
+  };
+
   void SetUp() override {
     ImageFixture::SetUp();
     readers = std::make_unique<ImageReaders>(image, pool, pool.viewThreadCount());
     const TileDecodeFn decode = regionTileDecoder(*readers);
+    const TileDecodeIntoFn decodeInto = regionTileDecoderInto(*readers);
     loader = std::make_unique<TileLoader>(
         pool,
         [this, decode](const CacheKey& key, std::uint64_t& bytes, std::int32_t& w, std::int32_t& h) {
-          const int running = ++inFlight;
-          int seen = mostAtOnce.load();
-          while (running > seen && !mostAtOnce.compare_exchange_weak(seen, running)) {
-          }
-          for (int i = 0; i < 200 && pairUp && inFlight < 2 && mostAtOnce < 2; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          auto pixels = decode(key, bytes, w, h);
-          --inFlight;
-          return pixels;
+          const Counted counted(*this);
+          return decode(key, bytes, w, h);
         },
-        grid, DecodeCalls::Concurrent);
+        grid, DecodeCalls::Concurrent,
+        [this, decodeInto](const CacheKey& key, const RgbaRows& into) {
+          const Counted counted(*this);
+          return decodeInto(key, into);
+        });
   }
   void TearDown() override {
     loader.reset();
