@@ -46,17 +46,17 @@ namespace {
 
 // What a read at a level decodes, and how it reduces it.
 struct LevelReadPlan {
-  bool valid = false;
+  bool valid = false;            // the read meets the image and fits in memory
   double mag = 0;                // the power of two read
   int k = 0;                     // mag = 2^-k
   int decodeK = 0;               // the decoder's level: 2^-decodeK
   std::int64_t factor = 1;       // reduction from the decoder's level to mag
   std::int64_t dx = 0, dy = 0;   // first decoded pixel on the decoder's level
   std::int64_t dw = 0, dh = 0;   // decoded pixels on the decoder's level
-  std::int64_t firstX = 0;       // first pixel at mag
-  std::int64_t firstY = 0;
-  std::int32_t width = 0;        // result pixels at mag
-  std::int32_t height = 0;
+  std::int64_t firstX = 0;       // first column at mag
+  std::int64_t firstY = 0;       // first row at mag
+  std::int32_t width = 0;        // result columns at mag
+  std::int32_t height = 0;       // result rows at mag
 };
 
 LevelReadPlan planLevelRead(const MrSIDImage& image, std::int64_t col, std::int64_t row, std::int64_t width,

@@ -1,7 +1,8 @@
 // Region pieces: a region of a level cut into pieces that threads decode at
 // once, along the lines of the level's blocks, so that a piece is the decode
-// of whole blocks where the region holds them whole, and no tile of the
-// decoder's own (which the blocks' side is a multiple of) is decoded twice.
+// of whole blocks where the region holds them whole: a decoder that works in
+// squares of its own, of a side the blocks' is a multiple of (the stand-in
+// file's tiles), decodes none of them for two pieces.
 //
 // Pure computation; thread safety: none needed.
 #pragma once
