@@ -55,7 +55,8 @@ struct Decoding {
     benchsupport::require(image.open(path), "open the image");
     readers = std::make_unique<ImageReaders>(image, DecodePool::shared(), DecodePool::shared().viewThreadCount());
     loader = std::make_unique<TileLoader>(DecodePool::shared(), regionTileDecoder(*readers),
-                                          BlockGrid{512, image.m_width, image.m_height}, DecodeCalls::Concurrent);
+                                          BlockGrid{512, image.m_width, image.m_height}, DecodeCalls::Concurrent,
+                                          regionTileDecoderInto(*readers));
   }
   ~Decoding() {
     stop();
@@ -114,20 +115,32 @@ void timerLatency(benchmark::State& state, bool decoding, int viewThreads) {
   state.counters["view_threads"] = DecodePool::shared().viewThreadCount();
 }
 
-BENCHMARK_CAPTURE(timerLatency, idle, false, 0)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
-BENCHMARK_CAPTURE(timerLatency, decoding, true, 0)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(3);
+// Seven seconds each, as seven repetitions of one: the ratios take the
+// median second, as the lateness of a few tens of microseconds is at the
+// mercy of the machine's other work.
+BENCHMARK_CAPTURE(timerLatency, idle, false, 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1)
+    ->Repetitions(7);
+BENCHMARK_CAPTURE(timerLatency, decoding, true, 0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1)
+    ->Repetitions(7);
 BENCHMARK_CAPTURE(timerLatency, decoding_threads_1, true, 1)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
-    ->Iterations(3);
+    ->Iterations(1)
+    ->Repetitions(7);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return benchsupport::runWithRatios(
       argc, argv,
-      {{"timerLatency/decoding/iterations:3/manual_time", "timerLatency/idle/iterations:3/manual_time"},
-       {"timerLatency/decoding_threads_1/iterations:3/manual_time", "timerLatency/idle/iterations:3/manual_time"},
-       {"timerLatency/decoding/iterations:3/manual_time",
-        "timerLatency/decoding_threads_1/iterations:3/manual_time"}});
+      {{"timerLatency/decoding/iterations:1/repeats:7/manual_time", "timerLatency/idle/iterations:1/repeats:7/manual_time"},
+       {"timerLatency/decoding_threads_1/iterations:1/repeats:7/manual_time", "timerLatency/idle/iterations:1/repeats:7/manual_time"},
+       {"timerLatency/decoding/iterations:1/repeats:7/manual_time",
+        "timerLatency/decoding_threads_1/iterations:1/repeats:7/manual_time"}});
 }
