@@ -54,7 +54,7 @@ struct Decoding {
   explicit Decoding(const std::wstring& path) {
     benchsupport::require(image.open(path), "open the image");
     readers = std::make_unique<ImageReaders>(image, DecodePool::shared(), DecodePool::shared().viewThreadCount());
-    loader = std::make_unique<TileLoader>(DecodePool::shared(), regionTileDecoder(*readers),
+    loader = std::make_unique<TileLoader>(DecodePool::shared(), TileDecodeFn{},
                                           BlockGrid{512, image.m_width, image.m_height}, DecodeCalls::Concurrent,
                                           regionTileDecoderInto(*readers));
   }

@@ -47,7 +47,7 @@ DeepZoomRenderer::DeepZoomRenderer(MrSIDImage& sourceImage, DecodePool& pool, Ac
   } else {
     const BlockGrid grid{kRegionBlockSide, sourceImage.m_width, sourceImage.m_height};
     readers = std::make_unique<ImageReaders>(sourceImage, pool, pool.viewThreadCount());
-    loader = std::make_unique<TileLoader>(pool, regionTileDecoder(*readers), grid, DecodeCalls::Concurrent,
+    loader = std::make_unique<TileLoader>(pool, TileDecodeFn{}, grid, DecodeCalls::Concurrent,
                                           regionTileDecoderInto(*readers));
   }
 }

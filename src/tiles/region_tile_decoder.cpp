@@ -32,17 +32,11 @@ std::unique_ptr<std::uint8_t[]> decodeRegionTile(MrSIDImage& image, const Orvell
   return decodeFrom(image, key, byteCount, width, height);
 }
 
-std::unique_ptr<std::uint8_t[]> decodeRegionTile(ImageReaders& readers, const OrvelleCore::CacheKey& key,
-                                                 std::uint64_t& byteCount, std::int32_t& width, std::int32_t& height) {
-  const ImageReaders::Lease lease = readers.acquire();
-  if (!lease) return {};  // the file faulted: no reader of it is entered again
-  return decodeFrom(lease.image(), key, byteCount, width, height);
-}
-
 bool decodeRegionTileInto(ImageReaders& readers, const OrvelleCore::CacheKey& key, const RgbaRows& into) {
   try {
     const ImageReaders::Lease lease = readers.acquire();
-    if (!lease || !lease.image().isOpen()) return false;  // a fault shut the file's readers, or none is open
+    // A fault shut the file's readers: none of them is entered again.
+    if (!lease || !lease.image().isOpen()) return false;
     return readRegionAtLevelInto(lease.image(), key.x, key.y, key.width, key.height, key.mag, into);
   } catch (...) {
     return false;  // no memory for another reader
@@ -55,11 +49,6 @@ TileDecodeFn regionTileDecoder(MrSIDImage& image) {
                   std::int32_t& height) { return decodeRegionTile(*source, key, byteCount, width, height); };
 }
 
-TileDecodeFn regionTileDecoder(ImageReaders& readers) {
-  ImageReaders* const source = &readers;
-  return [source](const OrvelleCore::CacheKey& key, std::uint64_t& byteCount, std::int32_t& width,
-                  std::int32_t& height) { return decodeRegionTile(*source, key, byteCount, width, height); };
-}
 
 TileDecodeIntoFn regionTileDecoderInto(ImageReaders& readers) {
   ImageReaders* const source = &readers;

@@ -18,19 +18,14 @@ class MrSIDImage;
 std::unique_ptr<std::uint8_t[]> decodeRegionTile(MrSIDImage& image, const OrvelleCore::CacheKey& key,
                                                  std::uint64_t& byteCount, std::int32_t& width, std::int32_t& height);
 
-// The same through a reader of `readers` that no other thread is in; null
-// at once when a reader of the file faulted. Safe on several threads at once.
-std::unique_ptr<std::uint8_t[]> decodeRegionTile(ImageReaders& readers, const OrvelleCore::CacheKey& key,
-                                                 std::uint64_t& byteCount, std::int32_t& width, std::int32_t& height);
-
-// The same into the caller's rows, which must be of the decoded size;
-// false on failure and for rows of another size. Never throws.
+// The same through a reader of `readers` that no other thread is in, into
+// the caller's rows, which must be of the decoded size; false on failure,
+// for rows of another size, and at once when a reader of the file faulted.
+// Never throws; safe on several threads at once.
 bool decodeRegionTileInto(ImageReaders& readers, const OrvelleCore::CacheKey& key, const RgbaRows& into);
 
 // A TileDecodeFn bound to `image`, which must outlive every loader using it.
 TileDecodeFn regionTileDecoder(MrSIDImage& image);
-// A TileDecodeFn over `readers`, which must outlive every loader using it;
-// it may run on several threads at once.
-TileDecodeFn regionTileDecoder(ImageReaders& readers);
-// A TileDecodeIntoFn over `readers`, likewise.
+// A TileDecodeIntoFn over `readers`, which must outlive every loader using
+// it; it may run on several threads at once.
 TileDecodeIntoFn regionTileDecoderInto(ImageReaders& readers);

@@ -38,10 +38,11 @@ class TileLoader {
   // fails every request.
   TileLoader(DecodePool& pool, TileDecodeFn decodeTile);
   // The same, cutting the regions asked for by requestRegion into `blocks`.
-  // With `decodeInto`, a tile is decoded straight into its own pixels rather
-  // than copied there from the decoder's buffer; with concurrent decode calls
-  // too, a region a view waits for is decoded in pieces on several of the
-  // pool's threads at once, each straight into its rows of the region.
+  // With `decodeInto`, every tile is decoded straight into its own pixels
+  // (`decodeTile`, which may then be empty, serves only a grid that cuts
+  // nothing); with concurrent decode calls too, a region a view waits for is
+  // decoded in pieces on several of the pool's threads at once, each straight
+  // into its rows of the region.
   TileLoader(DecodePool& pool, TileDecodeFn decodeTile, const BlockGrid& blocks,
              DecodeCalls calls = DecodeCalls::OneAtATime, TileDecodeIntoFn decodeInto = {});
   // A loader with a pool of one thread of its own over `cache`, which must

@@ -439,16 +439,9 @@ class PieceLoader : public ImageFixture {
   void SetUp() override {
     ImageFixture::SetUp();
     readers = std::make_unique<ImageReaders>(image, pool, pool.viewThreadCount());
-    const TileDecodeFn decode = regionTileDecoder(*readers);
     const TileDecodeIntoFn decodeInto = regionTileDecoderInto(*readers);
     loader = std::make_unique<TileLoader>(
-        pool,
-        [this, decode](const CacheKey& key, std::uint64_t& bytes, std::int32_t& w, std::int32_t& h) {
-          const Counted counted(*this);
-          return decode(key, bytes, w, h);
-        },
-        grid, DecodeCalls::Concurrent,
-        [this, decodeInto](const CacheKey& key, const RgbaRows& into) {
+        pool, TileDecodeFn{}, grid, DecodeCalls::Concurrent, [this, decodeInto](const CacheKey& key, const RgbaRows& into) {
           const Counted counted(*this);
           return decodeInto(key, into);
         });
