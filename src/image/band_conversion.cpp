@@ -135,10 +135,6 @@ void interleave(const std::array<const std::uint8_t*, 4>& x, std::uint64_t n, st
   }
 }
 
-}  // namespace
-
-namespace {
-
 // Pixel `first` onward of the planes (`S` bytes a sample), or null.
 std::array<const std::uint8_t*, 4> advanced(std::array<const std::uint8_t*, 4> x, std::uint64_t first, unsigned S) {
   for (const std::uint8_t*& p : x)

@@ -36,6 +36,7 @@ struct LevelRect {
   std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 
   bool empty() const { return x1 <= x0 || y1 <= y0; }
+  std::int64_t area() const { return empty() ? 0 : (x1 - x0) * (y1 - y0); }
   bool contains(const LevelRect& r) const { return r.x0 >= x0 && r.y0 >= y0 && r.x1 <= x1 && r.y1 <= y1; }
   friend bool operator==(const LevelRect& a, const LevelRect& b) {
     return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;

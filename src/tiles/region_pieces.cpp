@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-std::int64_t areaOf(const LevelRect& r) { return (r.x1 - r.x0) * (r.y1 - r.y0); }
-
-}  // namespace
-
 std::vector<LevelRect> blockPiecesLargestFirst(const LevelRect& region, std::int64_t side) {
   if (region.empty()) return {};
   if (side < 1) return {region};
@@ -22,6 +16,6 @@ std::vector<LevelRect> blockPiecesLargestFirst(const LevelRect& region, std::int
     y = y1;
   }
   std::stable_sort(pieces.begin(), pieces.end(),
-                   [](const LevelRect& a, const LevelRect& b) { return areaOf(a) > areaOf(b); });
+                   [](const LevelRect& a, const LevelRect& b) { return a.area() > b.area(); });
   return pieces;
 }

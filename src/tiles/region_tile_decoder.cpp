@@ -49,7 +49,6 @@ TileDecodeFn regionTileDecoder(MrSIDImage& image) {
                   std::int32_t& height) { return decodeRegionTile(*source, key, byteCount, width, height); };
 }
 
-
 TileDecodeIntoFn regionTileDecoderInto(ImageReaders& readers) {
   ImageReaders* const source = &readers;
   return [source](const OrvelleCore::CacheKey& key, const RgbaRows& into) {

@@ -333,8 +333,8 @@ std::vector<std::shared_ptr<const CachedTile>> TileLoader::decodeInPieces(const 
   // Largest first, so that the threads end together.
   std::vector<std::size_t> order(rects.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  const auto area = [&rects](std::size_t i) { return (rects[i].x1 - rects[i].x0) * (rects[i].y1 - rects[i].y0); };
-  std::stable_sort(order.begin(), order.end(), [&area](std::size_t a, std::size_t b) { return area(a) > area(b); });
+  std::stable_sort(order.begin(), order.end(),
+                   [&rects](std::size_t a, std::size_t b) { return rects[a].area() > rects[b].area(); });
   const std::function<void(std::size_t)> decodePiece = [&](std::size_t i) {
     decoded[order[i]] = decode(keyOfLevelRect(rects[order[i]], mag, blocks));  // never throws
   };

@@ -39,11 +39,9 @@ TEST_P(RegionPieces, CoverTheRegionExactlyAlongBlockLinesLargestFirst) {
     const LevelRect& p = pieces[i];
     ASSERT_FALSE(p.empty()) << i;
     EXPECT_TRUE(c.region.contains(p)) << i;
-    const std::int64_t pieceArea = (p.x1 - p.x0) * (p.y1 - p.y0);
-    area += pieceArea;
+    area += p.area();
     if (i > 0) {
-      const LevelRect& before = pieces[i - 1];
-      EXPECT_LE(pieceArea, (before.x1 - before.x0) * (before.y1 - before.y0)) << i;
+      EXPECT_LE(p.area(), pieces[i - 1].area()) << i;
     }
     // Every cut inside the region is a block line.
     for (const std::int64_t x : {p.x0, p.x1}) {
