@@ -1,16 +1,23 @@
 // The host's main thread while regions decode: the lateness of a timer
-// procedure (armed for 10 ms again and again, as the refresh timer is) on
-// the message loop, pumped as the host pumps it, while the shared decode
-// pool decodes one new 1600 x 900 region of a 400000 x 400000 image after
-// the other (asked for by another thread, as a renderer asks for a view's),
-// against the same loop with nothing decoded.
+// procedure (armed for 10 ms again and again, as the refresh timer is) on a
+// message loop that sleeps until the timer falls due, as the host's waits for
+// its next message, while the shared decode pool decodes one new 1600 x 900
+// region of a 400000 x 400000 image after the other (asked for by another
+// thread, as a renderer asks for a view's), against the same loop with
+// nothing decoded. The lateness is counted from the instant the timer's tick
+// falls due, so that it is the main thread's wait for a processor and not
+// the phase of the millisecond tick.
 //
 // Each iteration runs the loop for a second; its time is the mean lateness
 // of the timer in it. Benchmarks:
 //   idle                 nothing decoded
 //   decoding             regions decoded in pieces on the view threads (the hardware's)
+//   decoding_threads_2   in pieces on two view threads, as on a 2-core machine
 //   decoding_threads_1   regions decoded on one thread each
-// and the ratios of the two over idle, and of the pieces over one thread.
+// and the ratios of each over idle, and of the pieces over one thread.
+// Counters of each repetition: late_us the mean lateness of the timer's
+// runs, p99_late_us their 99th percentile (a stall now and then, which the
+// mean hides).
 #include "ratio_main.h"
 #include "registered_images.h"
 #include "image/mrsid_image.h"
@@ -21,9 +28,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -32,21 +43,40 @@ using namespace benchsupport;
 // The shortest interval a host timer takes (USER_TIMER_MINIMUM): a shorter one runs at this.
 constexpr UINT kProbeIntervalMs = 10;
 
-// The probe timer: how late it ran, summed.
+// The instant a tick of the millisecond clock begins. The tick counts
+// CLOCK_MONOTONIC's milliseconds, as steady_clock counts its nanoseconds
+// (checked in `timerLatency`).
+Clock::time_point instantOfTick(ULONGLONG tick) {
+  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(tick)));
+}
+
+// The probe timer: when it falls due, and how late it ran.
 struct Probe {
-  Clock::time_point due;   // when it should run next
-  double lateSeconds = 0;  // summed lateness
-  std::int64_t runs = 0;   // times it ran
-  UINT_PTR id = 0;         // the armed timer
+  Clock::time_point due;        // the instant its tick falls due
+  std::vector<double> late;     // each run's lateness in seconds
+  UINT_PTR id = 0;              // the armed timer
 };
 Probe g_probe;
 
+void CALLBACK onProbe(HWND, UINT, UINT_PTR, DWORD);
+
+// Arms the probe in one tick of the clock, so that its due instant is known exactly.
+void armProbe() {
+  for (;;) {
+    const ULONGLONG before = GetTickCount64();
+    g_probe.id = SetTimer(nullptr, 0, kProbeIntervalMs, onProbe);
+    if (GetTickCount64() == before) {
+      g_probe.due = instantOfTick(before + kProbeIntervalMs);
+      return;
+    }
+    KillTimer(nullptr, g_probe.id);
+  }
+}
+
 void CALLBACK onProbe(HWND, UINT, UINT_PTR, DWORD) {
-  g_probe.lateSeconds += std::max(0.0, secondsBetween(g_probe.due, Clock::now()));
-  ++g_probe.runs;
+  g_probe.late.push_back(std::max(0.0, secondsBetween(g_probe.due, Clock::now())));
   KillTimer(nullptr, g_probe.id);
-  g_probe.due = Clock::now() + std::chrono::milliseconds(kProbeIntervalMs);
-  g_probe.id = SetTimer(nullptr, 0, kProbeIntervalMs, onProbe);
+  armProbe();
 }
 
 // One image's loader on the shared pool, decoding regions as a renderer's does.
@@ -94,24 +124,32 @@ void timerLatency(benchmark::State& state, bool decoding, int viewThreads) {
   Decoding decodes(dir.wfile("big.sid"));
   if (decoding) decodes.start();
 
-  double late = 0;
-  std::int64_t runs = 0;
+  benchsupport::require(std::llabs(static_cast<long long>(GetTickCount64()) -
+                                    std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        Clock::now().time_since_epoch()).count()) <= 1,
+                        "the tick counts steady_clock's milliseconds");
+  std::vector<double> late;
   for (auto _ : state) {
     g_probe = Probe{};
-    g_probe.due = Clock::now() + std::chrono::milliseconds(kProbeIntervalMs);
-    g_probe.id = SetTimer(nullptr, 0, kProbeIntervalMs, onProbe);
-    const auto start = Clock::now();
-    while (secondsBetween(start, Clock::now()) < 1.0) {
+    g_probe.late.reserve(200);
+    armProbe();
+    const auto end = Clock::now() + std::chrono::seconds(1);
+    while (Clock::now() < end) {
+      std::this_thread::sleep_until(std::min(g_probe.due, end));
       os_host::pumpMessages();
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     KillTimer(nullptr, g_probe.id);
-    state.SetIterationTime(g_probe.runs > 0 ? g_probe.lateSeconds / static_cast<double>(g_probe.runs) : 0);
-    late += g_probe.lateSeconds;
-    runs += g_probe.runs;
+    double sum = 0;
+    for (const double seconds : g_probe.late) sum += seconds;
+    state.SetIterationTime(g_probe.late.empty() ? 0 : sum / static_cast<double>(g_probe.late.size()));
+    late.insert(late.end(), g_probe.late.begin(), g_probe.late.end());
   }
   decodes.stop();
-  state.counters["late_ms"] = runs > 0 ? late * 1e3 / static_cast<double>(runs) : 0;
+  std::sort(late.begin(), late.end());
+  double sum = 0;
+  for (const double seconds : late) sum += seconds;
+  state.counters["late_us"] = late.empty() ? 0 : sum * 1e6 / static_cast<double>(late.size());
+  state.counters["p99_late_us"] = late.empty() ? 0 : late[late.size() * 99 / 100] * 1e6;
   state.counters["view_threads"] = DecodePool::shared().viewThreadCount();
 }
 
@@ -128,6 +166,11 @@ BENCHMARK_CAPTURE(timerLatency, decoding, true, 0)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(1)
     ->Repetitions(7);
+BENCHMARK_CAPTURE(timerLatency, decoding_threads_2, true, 2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1)
+    ->Repetitions(7);
 BENCHMARK_CAPTURE(timerLatency, decoding_threads_1, true, 1)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
@@ -140,6 +183,7 @@ int main(int argc, char** argv) {
   return benchsupport::runWithRatios(
       argc, argv,
       {{"timerLatency/decoding/iterations:1/repeats:7/manual_time", "timerLatency/idle/iterations:1/repeats:7/manual_time"},
+       {"timerLatency/decoding_threads_2/iterations:1/repeats:7/manual_time", "timerLatency/idle/iterations:1/repeats:7/manual_time"},
        {"timerLatency/decoding_threads_1/iterations:1/repeats:7/manual_time", "timerLatency/idle/iterations:1/repeats:7/manual_time"},
        {"timerLatency/decoding/iterations:1/repeats:7/manual_time",
         "timerLatency/decoding_threads_1/iterations:1/repeats:7/manual_time"}});
