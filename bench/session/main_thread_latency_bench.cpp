@@ -43,13 +43,6 @@ using namespace benchsupport;
 // The shortest interval a host timer takes (USER_TIMER_MINIMUM): a shorter one runs at this.
 constexpr UINT kProbeIntervalMs = 10;
 
-// The instant a tick of the millisecond clock begins. The tick counts
-// CLOCK_MONOTONIC's milliseconds, as steady_clock counts its nanoseconds
-// (checked in `timerLatency`).
-Clock::time_point instantOfTick(ULONGLONG tick) {
-  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(tick)));
-}
-
 // The probe timer: when it falls due, and how late it ran.
 struct Probe {
   Clock::time_point due;        // the instant its tick falls due

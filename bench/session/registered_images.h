@@ -36,6 +36,20 @@ inline double secondsBetween(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
+// The instant a tick of the host's millisecond clock begins: the tick counts
+// CLOCK_MONOTONIC's milliseconds, as steady_clock counts its nanoseconds.
+inline Clock::time_point instantOfTick(std::uint64_t tick) {
+  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(tick)));
+}
+
+// Sleeps until the calling thread's next timer falls due, as the host's
+// message loop waits for its next message; at most 5 ms, as the host's loop.
+inline void sleepUntilNextTimer() {
+  Clock::time_point until = Clock::now() + std::chrono::milliseconds(5);
+  if (const auto next = os_host::nextTimerDue()) until = std::min(until, instantOfTick(*next));
+  std::this_thread::sleep_until(until);
+}
+
 // The decode pool's threads forced for one benchmark as on a machine of
 // `count` hardware threads (0: this one's), as they were again afterwards;
 // set while no image is attached.
@@ -113,7 +127,7 @@ inline void look(RegisteredImages& images, double x, double y, double scale) {
   noteViewChange();
 }
 
-// Pumps the message loop until the renderers of `shown` show detail of a
+// Runs the message loop until the renderers of `shown` show detail of a
 // region other than the one each had in `before`.
 inline void pumpUntilDetail(RegisteredImages& images, const std::vector<std::size_t>& shown,
                      const std::vector<OrvelleCore::CacheKey>& before) {
@@ -126,7 +140,7 @@ inline void pumpUntilDetail(RegisteredImages& images, const std::vector<std::siz
       done = done && !(renderer.regionKey() == before[i]) && !renderer.isAwaitingTile();
     }
     if (done) return;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    sleepUntilNextTimer();
   }
 }
 

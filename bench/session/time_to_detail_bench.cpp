@@ -1,6 +1,8 @@
 // Time to detail: from the last view change to the detail picture on the
 // drawable, in real time, through the session registry and the refresh timer
-// (150 ms after the last change) pumped by the message loop, on a 1600 x 900
+// (150 ms after the last change) run by a message loop that sleeps until
+// its next timer falls due, as the host's waits for its next message (not
+// taking a processor from the decodes in between), on a 1600 x 900
 // screen, for a 400000 x 400000 image and for a mosaic of 64 images of
 // 50000 x 50000 (8 x 8, the same 400000 square; each view centred on a
 // corner where four images meet). Each iteration moves to a view not decoded
