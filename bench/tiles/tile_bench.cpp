@@ -83,8 +83,7 @@ BENCHMARK_CAPTURE(composeAgainstMemcpy, tile1024_to_1024x1024_adjusted, 1024, 10
 #ifdef VELTRANE_BENCH_OPENCV
 // composeTile of a tile to a screen size, and in every iteration right after
 // it cv::resize (bilinear, one thread) of the same tile to the same size.
-// Each call makes a new output, as composition does (composition's starts
-// zeroed, OpenCV's does not).
+// Each call makes a new output, as composition does (neither is zeroed first).
 void composeAgainstOpenCv(benchmark::State& state, int tileSide, int outW, int outH, int brightness, int contrast,
                           int fade) {
   cv::setNumThreads(1);
