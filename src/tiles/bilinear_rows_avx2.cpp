@@ -241,21 +241,52 @@ AVX2 std::size_t sampleRow(const float* blended, const ColumnPlan& plan, const L
   return listed;
 }
 
+// Pixel q of a group whose lanes 4q..4q+3 (its channels) have any bit of
+// `lanes` set: bit q of the result.
+constexpr std::uint32_t pixelsOfLanes(std::uint32_t lanes) {
+  std::uint32_t x = (lanes | lanes >> 1 | lanes >> 2 | lanes >> 3) & 0x11111111u;  // bit 4q: pixel q
+  x = (x | x >> 3) & 0x03030303u;
+  x = (x | x >> 6) & 0x000f000fu;
+  return (x | x >> 12) & 0xffu;
+}
+static_assert(pixelsOfLanes(0x1u) == 0x01u && pixelsOfLanes(0x80u) == 0x02u && pixelsOfLanes(0x0f000000u) == 0x40u &&
+              pixelsOfLanes(0x80000000u) == 0x80u && pixelsOfLanes(0x12345678u) == 0xffu &&
+              pixelsOfLanes(0x00f0000fu) == 0x21u);
+
+// For each set of a group's pixels (bit q: pixel q), their positions in
+// ascending order, and how many they are.
+struct PixelLists {
+  constexpr PixelLists() {
+    for (std::uint32_t set = 0; set < 256; ++set) {
+      std::uint8_t n = 0;
+      for (std::uint8_t q = 0; q < kGroup; ++q)
+        if ((set >> q) & 1u) positions[set][n++] = q;
+      counts[set] = n;
+    }
+  }
+  std::uint8_t positions[256][kGroup] = {};  // the set's pixels first, zeros after
+  std::uint8_t counts[256] = {};
+};
+constexpr PixelLists kPixelLists;
+
 // The listed groups' pixels with an unsettled lane computed in doubles from
 // their source bytes and stored over their single-precision values. The
 // pixels are listed first, without a branch: which of a group's eight need
 // it is as good as random, and a mispredicted branch a pixel cost more than
-// the pixel.
+// the pixel. Each group writes all eight entries of its list from `columns`
+// + the count so far, so `columns` has kGroup entries beyond the last column.
 AVX2 std::size_t settle(const BilinearResampling& job, const BilinearTap& y, const LaneMapping& mapping,
                         const UnsettledGroup* unsettled, std::size_t listed, std::uint32_t* columns,
                         std::uint8_t* dst) {
   std::size_t count = 0;
   for (std::size_t g = 0; g < listed; ++g) {
-    const std::uint32_t lanes = unsettled[g].lanes;
-    for (std::uint32_t q = 0; q < kGroup; ++q) {
-      columns[count] = unsettled[g].column + q;
-      count += ((lanes >> (4 * q)) & 0xf) != 0 ? 1 : 0;  // lanes 4q..4q+3 are pixel q's channels
-    }
+    const std::uint32_t set = pixelsOfLanes(unsettled[g].lanes);
+    std::uint64_t positions;
+    std::memcpy(&positions, kPixelLists.positions[set], sizeof positions);
+    const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(unsettled[g].column)),
+                                        _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(positions))));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns + count), at);
+    count += kPixelLists.counts[set];
   }
   const std::size_t sourceRowBytes = job.source.width * 4;
   const std::uint8_t* top = job.source.rgba + y.near * sourceRowBytes;
@@ -422,7 +453,7 @@ AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
   const LaneMapping mapping(laneMapping);
   std::vector<float> blended((plan.endSource - plan.firstSource) * 4);
   std::vector<UnsettledGroup> unsettled(plan.columns / kGroup);
-  std::vector<std::uint32_t> unsettledColumns(plan.columns);
+  std::vector<std::uint32_t> unsettledColumns(plan.columns + kGroup);
   const std::size_t rowBytes = job.columnCount * 4;
   const std::size_t sourceRowBytes = job.source.width * 4;
   DoubleRows doubleRows(job, InDoubles == &sampleRowInDoublesAvx512);
