@@ -274,7 +274,8 @@ constexpr PixelLists kPixelLists;
 // pixels are listed first, without a branch: which of a group's eight need
 // it is as good as random, and a mispredicted branch a pixel cost more than
 // the pixel. Each group writes all eight entries of its list from `columns`
-// + the count so far, so `columns` has kGroup entries beyond the last column.
+// + the count so far, which is at most eight a group before it: `columns`
+// needs no more entries than the row's planned columns.
 AVX2 std::size_t settle(const BilinearResampling& job, const BilinearTap& y, const LaneMapping& mapping,
                         const UnsettledGroup* unsettled, std::size_t listed, std::uint32_t* columns,
                         std::uint8_t* dst) {
@@ -453,7 +454,7 @@ AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
   const LaneMapping mapping(laneMapping);
   std::vector<float> blended((plan.endSource - plan.firstSource) * 4);
   std::vector<UnsettledGroup> unsettled(plan.columns / kGroup);
-  std::vector<std::uint32_t> unsettledColumns(plan.columns + kGroup);
+  std::vector<std::uint32_t> unsettledColumns(plan.columns);
   const std::size_t rowBytes = job.columnCount * 4;
   const std::size_t sourceRowBytes = job.source.width * 4;
   DoubleRows doubleRows(job, InDoubles == &sampleRowInDoublesAvx512);
