@@ -241,8 +241,8 @@ AVX2 std::size_t sampleRow(const float* blended, const ColumnPlan& plan, const L
   return listed;
 }
 
-// Pixel q of a group whose lanes 4q..4q+3 (its channels) have any bit of
-// `lanes` set: bit q of the result.
+// The pixels of a group with an unsettled lane: bit q is set where any of
+// lanes 4q..4q+3 (pixel q's channels) is set in `lanes`.
 constexpr std::uint32_t pixelsOfLanes(std::uint32_t lanes) {
   std::uint32_t x = (lanes | lanes >> 1 | lanes >> 2 | lanes >> 3) & 0x11111111u;  // bit 4q: pixel q
   x = (x | x >> 3) & 0x03030303u;
@@ -255,6 +255,7 @@ static_assert(pixelsOfLanes(0x1u) == 0x01u && pixelsOfLanes(0x80u) == 0x02u && p
 
 // For each set of a group's pixels (bit q: pixel q), their positions in
 // ascending order, and how many they are.
+static_assert(kGroup == 8, "a group's positions are read as one 64-bit word");
 struct PixelLists {
   constexpr PixelLists() {
     for (std::uint32_t set = 0; set < 256; ++set) {
@@ -273,9 +274,9 @@ constexpr PixelLists kPixelLists;
 // their source bytes and stored over their single-precision values. The
 // pixels are listed first, without a branch: which of a group's eight need
 // it is as good as random, and a mispredicted branch a pixel cost more than
-// the pixel. Each group writes all eight entries of its list from `columns`
-// + the count so far, which is at most eight a group before it: `columns`
-// needs no more entries than the row's planned columns.
+// the pixel. Each group stores eight entries at the count so far; as that
+// count is at most eight for each group before it, the stores stay within
+// the row's planned columns.
 AVX2 std::size_t settle(const BilinearResampling& job, const BilinearTap& y, const LaneMapping& mapping,
                         const UnsettledGroup* unsettled, std::size_t listed, std::uint32_t* columns,
                         std::uint8_t* dst) {
