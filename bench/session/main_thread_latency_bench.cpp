@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -110,6 +111,12 @@ struct Decoding {
   std::atomic<bool> stopping{false};
 };
 
+double meanOf(const std::vector<double>& values) {
+  double sum = 0;
+  for (const double value : values) sum += value;
+  return values.empty() ? 0 : sum / static_cast<double>(values.size());
+}
+
 void timerLatency(benchmark::State& state, bool decoding, int viewThreads) {
   const ViewThreads threads(viewThreads);
   testsupport::TempDir dir;
@@ -132,16 +139,12 @@ void timerLatency(benchmark::State& state, bool decoding, int viewThreads) {
       os_host::pumpMessages();
     }
     KillTimer(nullptr, g_probe.id);
-    double sum = 0;
-    for (const double seconds : g_probe.late) sum += seconds;
-    state.SetIterationTime(g_probe.late.empty() ? 0 : sum / static_cast<double>(g_probe.late.size()));
+    state.SetIterationTime(meanOf(g_probe.late));
     late.insert(late.end(), g_probe.late.begin(), g_probe.late.end());
   }
   decodes.stop();
   std::sort(late.begin(), late.end());
-  double sum = 0;
-  for (const double seconds : late) sum += seconds;
-  state.counters["late_us"] = late.empty() ? 0 : sum * 1e6 / static_cast<double>(late.size());
+  state.counters["late_us"] = meanOf(late) * 1e6;
   state.counters["p99_late_us"] = late.empty() ? 0 : late[late.size() * 99 / 100] * 1e6;
   state.counters["view_threads"] = DecodePool::shared().viewThreadCount();
 }
@@ -149,35 +152,28 @@ void timerLatency(benchmark::State& state, bool decoding, int viewThreads) {
 // Seven seconds each, as seven repetitions of one: the ratios take the
 // median second, as the lateness of a few tens of microseconds is at the
 // mercy of the machine's other work.
-BENCHMARK_CAPTURE(timerLatency, idle, false, 0)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(1)
-    ->Repetitions(7);
-BENCHMARK_CAPTURE(timerLatency, decoding, true, 0)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(1)
-    ->Repetitions(7);
-BENCHMARK_CAPTURE(timerLatency, decoding_threads_2, true, 2)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(1)
-    ->Repetitions(7);
-BENCHMARK_CAPTURE(timerLatency, decoding_threads_1, true, 1)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(1)
-    ->Repetitions(7);
+#define TIMER_LATENCY(name, decoding, viewThreads)              \
+  BENCHMARK_CAPTURE(timerLatency, name, decoding, viewThreads) \
+      ->UseManualTime()                                        \
+      ->Unit(benchmark::kMicrosecond)                          \
+      ->Iterations(1)                                          \
+      ->Repetitions(7)
+TIMER_LATENCY(idle, false, 0);
+TIMER_LATENCY(decoding, true, 0);
+TIMER_LATENCY(decoding_threads_2, true, 2);
+TIMER_LATENCY(decoding_threads_1, true, 1);
+
+// A case's name as its repetitions report it.
+std::string reported(const char* name) {
+  return std::string("timerLatency/") + name + "/iterations:1/repeats:7/manual_time";
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return benchsupport::runWithRatios(
-      argc, argv,
-      {{"timerLatency/decoding/iterations:1/repeats:7/manual_time", "timerLatency/idle/iterations:1/repeats:7/manual_time"},
-       {"timerLatency/decoding_threads_2/iterations:1/repeats:7/manual_time", "timerLatency/idle/iterations:1/repeats:7/manual_time"},
-       {"timerLatency/decoding_threads_1/iterations:1/repeats:7/manual_time", "timerLatency/idle/iterations:1/repeats:7/manual_time"},
-       {"timerLatency/decoding/iterations:1/repeats:7/manual_time",
-        "timerLatency/decoding_threads_1/iterations:1/repeats:7/manual_time"}});
+  return benchsupport::runWithRatios(argc, argv,
+                                     {{reported("decoding"), reported("idle")},
+                                      {reported("decoding_threads_2"), reported("idle")},
+                                      {reported("decoding_threads_1"), reported("idle")},
+                                      {reported("decoding"), reported("decoding_threads_1")}});
 }

@@ -57,6 +57,11 @@ struct LevelReadPlan {
   std::int64_t firstY = 0;       // first row at mag
   std::int32_t width = 0;        // result columns at mag
   std::int32_t height = 0;       // result rows at mag
+
+  // The bytes of the decoded pixels (RGBA).
+  std::uint64_t decodedBytes() const {
+    return static_cast<std::uint64_t>(dw) * static_cast<std::uint64_t>(dh) * 4;
+  }
 };
 
 LevelReadPlan planLevelRead(const MrSIDImage& image, std::int64_t col, std::int64_t row, std::int64_t width,
@@ -90,8 +95,7 @@ LevelReadPlan planLevelRead(const MrSIDImage& image, std::int64_t col, std::int6
   plan.dw = std::min(x.count * plan.factor, decodedLevelW - plan.dx);
   plan.dh = std::min(y.count * plan.factor, decodedLevelH - plan.dy);
   if (plan.dw < 1 || plan.dh < 1 || plan.dw > INT32_MAX || plan.dh > INT32_MAX) return plan;
-  const std::uint64_t bytes = static_cast<std::uint64_t>(plan.dw) * static_cast<std::uint64_t>(plan.dh) * 4;
-  if (bytes > SIZE_MAX) return plan;
+  if (plan.decodedBytes() > SIZE_MAX) return plan;
   plan.firstX = x.first;
   plan.firstY = y.first;
   // A reduction's edge pixels average only what they hold: ceil(d / factor).
@@ -110,16 +114,13 @@ bool decodePlanned(MrSIDImage& image, const LevelReadPlan& plan, std::uint8_t* r
                      rowBytes);
 }
 
-}  // namespace
-
-LevelPixels readRegionAtLevel(MrSIDImage& image, std::int64_t col, std::int64_t row, std::int64_t width,
-                              std::int64_t height, double mag) {
+// The plan's pixels decoded into a buffer of their own and reduced to its level.
+LevelPixels readPlanned(MrSIDImage& image, const LevelReadPlan& plan) {
   LevelPixels result;
-  const LevelReadPlan plan = planLevelRead(image, col, row, width, height, mag);
   if (!plan.valid) return result;
   try {
-    const std::uint64_t bytes = static_cast<std::uint64_t>(plan.dw) * static_cast<std::uint64_t>(plan.dh) * 4;
-    std::unique_ptr<std::uint8_t[]> decoded(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(bytes)]);
+    std::unique_ptr<std::uint8_t[]> decoded(
+        new (std::nothrow) std::uint8_t[static_cast<std::size_t>(plan.decodedBytes())]);
     if (!decoded) return result;
     if (!decodePlanned(image, plan, decoded.get(), 0)) return result;
     std::int32_t w = static_cast<std::int32_t>(plan.dw), h = static_cast<std::int32_t>(plan.dh);
@@ -139,6 +140,13 @@ LevelPixels readRegionAtLevel(MrSIDImage& image, std::int64_t col, std::int64_t 
   return result;
 }
 
+}  // namespace
+
+LevelPixels readRegionAtLevel(MrSIDImage& image, std::int64_t col, std::int64_t row, std::int64_t width,
+                              std::int64_t height, double mag) {
+  return readPlanned(image, planLevelRead(image, col, row, width, height, mag));
+}
+
 bool readRegionAtLevelInto(MrSIDImage& image, std::int64_t col, std::int64_t row, std::int64_t width,
                            std::int64_t height, double mag, const RgbaRows& into) {
   const LevelReadPlan plan = planLevelRead(image, col, row, width, height, mag);
@@ -153,7 +161,7 @@ bool readRegionAtLevelInto(MrSIDImage& image, std::int64_t col, std::int64_t row
       return false;
     }
   }
-  LevelPixels reduced = readRegionAtLevel(image, col, row, width, height, mag);
+  const LevelPixels reduced = readPlanned(image, plan);
   if (!reduced.rgba || reduced.width != into.width || reduced.height != into.height) return false;
   const std::size_t rowBytes = static_cast<std::size_t>(into.width) * 4;
   for (std::int32_t r = 0; r < into.height; ++r)
