@@ -1,6 +1,7 @@
 #include "session/refresh_timer.h"
 
 #include "plugin/host_scope.h"
+#include "session/poll_phase.h"
 #include "session/session_registry.h"
 
 #include "AcApDocLockmode.h"
@@ -17,8 +18,13 @@ namespace {
 // While a tile is being decoded the timer only polls: a short interval shows
 // the detail soon after the decode ends instead of up to a whole debounce later.
 constexpr UINT kTilePollIntervalMs = 10;
+// The platform fires a timer at most every 10 ms (USER_TIMER_MINIMUM), so a
+// second timer polls too, half an interval after the refresh timer's polls.
+constexpr UINT kPollPhaseMs = kTilePollIntervalMs / 2;
 
 UINT_PTR refreshTimerId = 0;           // the armed one-shot timer, 0 = none
+UINT_PTR pollTimerId = 0;              // the second poll, armed only while tiles are awaited; 0 = none
+DWORD lastRefreshTick = 0;             // tick count of the refresh timer's last call
 bool timerShutdown = false;            // set at unload: nothing arms the timer until the next load
 std::atomic<int> viewChangeCount{0};   // view changes since the last refresh that consumed them
 std::atomic<int> refreshPending{0};    // 1: an adjustment refresh was asked for
@@ -48,21 +54,46 @@ void killRefreshTimer() {
   refreshTimerId = 0;
 }
 
+void killPollTimer() {
+  if (pollTimerId != 0) KillTimer(nullptr, pollTimerId);
+  pollTimerId = 0;
+}
+
+void CALLBACK onPollTimer(HWND, UINT, UINT_PTR, DWORD tick);
+
+// Arms the second poll `interval` ms from now.
+void armPollTimer(UINT interval) {
+  killPollTimer();
+  if (!timerShutdown) pollTimerId = SetTimer(nullptr, 0, interval, onPollTimer);
+}
+
 void rearm(UINT interval = kRefreshIntervalMs) {
   if (!timerShutdown) restartRefreshTimer(interval);
+}
+
+void CALLBACK onRefreshTimer(HWND, UINT, UINT_PTR, DWORD tick);
+
+// Both timers poll: the refresh timer at the shortest interval, and the
+// second poll, when it is not polling already, half an interval after it.
+void armPolls() {
+  if (timerShutdown) return;
+  killRefreshTimer();
+  refreshTimerId = SetTimer(nullptr, 0, kTilePollIntervalMs, onRefreshTimer);
+  if (pollTimerId == 0) armPollTimer(kTilePollIntervalMs + kPollPhaseMs);
 }
 
 // Re-arms while renderers await tiles (polling soon) or have a host-visibility
 // change to apply (at the usual interval); otherwise the timer rests.
 void rearmWhileBusy(const SessionRegistry& registry) {
   if (registry.anyAwaitingTile()) {
-    rearm(kTilePollIntervalMs);
+    armPolls();
   } else if (registry.anyHostVisibilityPending()) {
     rearm();
   }
 }
 
-void CALLBACK onRefreshTimer(HWND, UINT, UINT_PTR, DWORD) {
+void CALLBACK onRefreshTimer(HWND, UINT, UINT_PTR, DWORD tick) {
+  lastRefreshTick = tick;
   try {
     runRefreshTimer();
   } catch (...) {
@@ -71,10 +102,38 @@ void CALLBACK onRefreshTimer(HWND, UINT, UINT_PTR, DWORD) {
   }
 }
 
+// The second poll: only shows what has arrived. View changes and
+// adjustments are the refresh timer's, which restarts without it.
+void runPollTimer(DWORD tick) {
+  killPollTimer();
+  if (timerShutdown || viewChangeCount.load() != 0 || refreshPending.load() != 0) return;
+  AcApDocManager* const manager = acDocManagerPtr();
+  if (manager == nullptr || isRefreshSuspended()) return;
+  AcApDocument* const document = manager->curDocument();
+  if (document == nullptr) return;
+  SessionRegistry& registry = SessionRegistry::instance();
+  if (!registry.anyAwaitingTile()) return;
+  {
+    DocumentLock lock(document, AcAp::kRead);
+    if (lock.locked()) registry.pollAll();
+  }
+  registry.applyHostVisibilityAll();
+  if (registry.anyAwaitingTile()) armPollTimer(secondPollInterval(tick, lastRefreshTick, kTilePollIntervalMs));
+}
+
+void CALLBACK onPollTimer(HWND, UINT, UINT_PTR, DWORD tick) {
+  try {
+    runPollTimer(tick);
+  } catch (...) {
+    // As for the refresh timer: this poll is dropped, the next one comes.
+  }
+}
+
 }  // namespace
 
 void resetRefreshTimer() {
   killRefreshTimer();
+  killPollTimer();
   timerShutdown = false;
   viewChangeCount.exchange(0);
   refreshPending.exchange(0);
@@ -94,12 +153,14 @@ void requestViewRefresh() { noteViewChange(); }
 
 void restartRefreshTimer(unsigned interval) {
   killRefreshTimer();
+  killPollTimer();  // what comes next is a refresh: the polls start again after it
   refreshTimerId = SetTimer(nullptr, 0, interval, onRefreshTimer);
 }
 
 void disarmRefreshTimer() {
   timerShutdown = true;
   killRefreshTimer();
+  killPollTimer();
   viewChangeCount.exchange(0);
   refreshPending.exchange(0);
 }

@@ -1,7 +1,8 @@
 // The deep-zoom main loop: one restartable 150 ms host timer. View changes
 // restart it, so a burst of changes gives one refresh 150 ms after the last;
-// it re-arms itself while a renderer awaits a tile (polling every 10 ms) or
-// has a host-visibility change to apply.
+// it re-arms itself while a renderer awaits a tile (polling every 10 ms, the
+// platform's shortest interval, with a second timer that polls half an
+// interval after each of its polls) or has a host-visibility change to apply.
 //
 // Thread safety: main thread only (the host dispatches the timer there); the
 // view-change count and the pending flag are atomics.

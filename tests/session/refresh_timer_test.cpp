@@ -15,9 +15,11 @@
 #include "lti/lti_test_hooks.h"
 #include "os/message_loop.h"
 #include "os/test_clock.h"
+#include "os/tick_count.h"
 #include "plot/plot_state.h"
 #include "png_writer.h"
 #include "printed_lines.h"
+#include "session/poll_phase.h"
 #include "session/refresh_timer.h"
 #include "session/session_registry.h"
 #include "session/viewport_reactor.h"
@@ -29,9 +31,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstdint>
 #include <cstdio>
 #include <random>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -195,6 +200,58 @@ TEST_F(RefreshTimer, APlotHoldsDeepZoomStillAndItsEndRefreshes) {
   EXPECT_TRUE(runUntilIdle());
   EXPECT_TRUE(renderer().hasView());
 }
+
+// While a tile is awaited the two timers poll in turn, half the shortest
+// interval apart, and both rest once it is shown. The manual clock steps
+// from poll to poll far faster than the image's region decodes.
+TEST_F(RefreshTimer, WhileATileIsAwaitedTwoTimersPollInTurnHalfAnIntervalApart) {
+  const std::wstring bigPath = testsupport::writeProceduralSid(dir, "big.sid", 40000, 40000, "rings");
+  const AcGePoint3d corner(4.0 * kW, 0, 0);
+  const AcDbObjectId big = drawing->addImage(dir.wfile("host.png"), corner, {40000, 0, 0}, {0, 40000, 0});
+  ASSERT_TRUE(registry().registerSession(big, bigPath, corner, {40000, 0, 0}, {0, 40000, 0}));
+  DeepZoomRenderer& bigRenderer = *registry().find(big)->renderer;
+  look(4.0 * kW + 20000, 20000, 400);  // one source pixel a screen pixel
+  runFor(kRefreshIntervalMs);
+  ASSERT_TRUE(bigRenderer.isAwaitingTile());
+
+  std::vector<std::uint64_t> polls;
+  while (bigRenderer.isAwaitingTile() && polls.size() < 8) {
+    const std::optional<std::uint64_t> due = os_host::nextTimerDue();
+    ASSERT_TRUE(due.has_value()) << "no poll armed while a tile is awaited";
+    os_test::advanceClock(*due - GetTickCount64());
+    ASSERT_GT(os_host::pumpMessages(), 0);
+    polls.push_back(*due);
+  }
+  ASSERT_GE(polls.size(), 4u) << "the region decoded before its polls could be seen";
+  for (std::size_t i = 1; i < polls.size(); ++i) EXPECT_EQ(polls[i] - polls[i - 1], 5u) << "poll " << i;
+  EXPECT_EQ(os_host::armedTimerCount(), 2u);
+  ASSERT_TRUE(runUntilIdle());
+  EXPECT_TRUE(bigRenderer.tileDrawable().isShown());
+}
+
+struct SecondPollCase {
+  const char* name;
+  std::uint32_t tick, refreshTick;
+  unsigned interval;  // what the second poll waits next
+};
+
+class SecondPoll : public ::testing::TestWithParam<SecondPollCase> {};
+
+TEST_P(SecondPoll, KeepsHalfAnIntervalAfterTheRefreshTimersPolls) {
+  const SecondPollCase& c = GetParam();
+  EXPECT_EQ(secondPollInterval(c.tick, c.refreshTick, 10), c.interval);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phases, SecondPoll,
+    ::testing::Values(SecondPollCase{"HalfAnIntervalAfter", 1005, 1000, 10},
+                      SecondPollCase{"InTheSameTickAsTheRefreshTimer", 1000, 1000, 15},
+                      SecondPollCase{"EarlyAfterALateRefreshTimer", 1002, 1000, 13},
+                      SecondPollCase{"LateIsNotMadeLater", 1008, 1000, 10},
+                      SecondPollCase{"ARefreshTimerPollMissedBetween", 1013, 1000, 12},
+                      SecondPollCase{"AcrossTheTickCountsWrap", 2, 0xFFFFFFFDu, 10},
+                      SecondPollCase{"EarlyAcrossTheWrap", 1, 0xFFFFFFFFu, 13}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RefreshTimer, AfterUnloadNothingArmsTheTimerUntilTheNextLoad) {
   disarmRefreshTimer();
