@@ -202,8 +202,9 @@ TEST_F(RefreshTimer, APlotHoldsDeepZoomStillAndItsEndRefreshes) {
 }
 
 // While a tile is awaited the two timers poll in turn, half the shortest
-// interval apart, and both rest once it is shown. The manual clock steps
-// from poll to poll far faster than the image's region decodes.
+// interval apart; a view change leaves the debounce alone armed, and both
+// rest once the tile is shown. The manual clock steps from poll to poll far
+// faster than the image's region decodes.
 TEST_F(RefreshTimer, WhileATileIsAwaitedTwoTimersPollInTurnHalfAnIntervalApart) {
   const std::wstring bigPath = testsupport::writeProceduralSid(dir, "big.sid", 40000, 40000, "rings");
   const AcGePoint3d corner(4.0 * kW, 0, 0);
@@ -225,6 +226,8 @@ TEST_F(RefreshTimer, WhileATileIsAwaitedTwoTimersPollInTurnHalfAnIntervalApart) 
   ASSERT_GE(polls.size(), 4u) << "the region decoded before its polls could be seen";
   for (std::size_t i = 1; i < polls.size(); ++i) EXPECT_EQ(polls[i] - polls[i - 1], 5u) << "poll " << i;
   EXPECT_EQ(os_host::armedTimerCount(), 2u);
+  look(4.0 * kW + 20100, 20000, 400);
+  EXPECT_EQ(os_host::armedTimerCount(), 1u);  // no poll runs among the changes of a pan
   ASSERT_TRUE(runUntilIdle());
   EXPECT_TRUE(bigRenderer.tileDrawable().isShown());
 }
