@@ -3,7 +3,8 @@
 // written, and, where the processor has AVX2, a vector one that computes in
 // single precision and recomputes in doubles every sample that single
 // precision cannot settle, or whole rows where many are unsettled (those
-// rows with AVX-512 where the processor has it; see bilinear_rows_avx2.cpp).
+// rows, and the blend of source rows, with AVX-512 where the processor has
+// it; see bilinear_rows_avx2.cpp).
 #pragma once
 
 #include "tiles/bgra_mapping.h"
@@ -51,8 +52,9 @@ struct BilinearRowOps {
 const BilinearRowOps& portableRowOps();
 // The AVX2 form, or null when this processor (or build) lacks it.
 const BilinearRowOps* avx2RowOps();
-// The AVX2 form with its rows in doubles done two pixels a vector in
-// AVX-512, or null when this processor (or build) lacks AVX-512.
+// The AVX2 form with its rows in doubles done two pixels a vector and its
+// source rows blended sixteen channels a vector in AVX-512, or null when this
+// processor (or build) lacks AVX-512.
 const BilinearRowOps* avx512RowOps();
 // The fastest vector form, or null when there is none.
 const BilinearRowOps* vectorRowOps();

@@ -433,13 +433,41 @@ AVX512 void sampleRowInDoublesAvx512(DoubleRows& rows, const BilinearTap& y, std
 
 using RowInDoubles = void (*)(DoubleRows& rows, const BilinearTap& y, std::size_t columnCount, std::uint8_t* dst);
 
+// Sixteen bytes as floats. (The masked forms, all lanes kept, spare GCC's
+// warning about the unmasked forms' undefined inputs.)
+VELTRANE_TARGET("avx512f") inline __m512 widenBytes(__m128i bytes) {
+  return _mm512_maskz_cvtepi32_ps(0xffff, _mm512_maskz_cvtepu8_epi32(0xffff, bytes));
+}
+
+// blendRows sixteen channels a vector: the same operations lane by lane, so
+// the same floats; what is left of the row, as blendRows.
+VELTRANE_TARGET("avx512f,avx2,fma")
+void blendRowsAvx512(const std::uint8_t* top, const std::uint8_t* bottom, float fy, std::size_t count, float* out,
+                     const std::uint8_t* nextTop, const std::uint8_t* nextBottom) {
+  const __m512 f = _mm512_set1_ps(fy);
+  std::size_t k = 0;
+  for (; k + 16 <= count; k += 16) {
+    if (nextTop != nullptr && k % 64 == 0) {
+      _mm_prefetch(reinterpret_cast<const char*>(nextTop + k), _MM_HINT_T0);
+      _mm_prefetch(reinterpret_cast<const char*>(nextBottom + k), _MM_HINT_T0);
+    }
+    const __m512 t = widenBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k)));
+    const __m512 b = widenBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k)));
+    _mm512_storeu_ps(out + k, _mm512_fmadd_ps(_mm512_sub_ps(b, t), f, t));
+  }
+  if (k < count) blendRows(top + k, bottom + k, fy, count - k, out + k, nullptr, nullptr);
+}
+
+using RowBlend = void (*)(const std::uint8_t* top, const std::uint8_t* bottom, float fy, std::size_t count, float* out,
+                          const std::uint8_t* nextTop, const std::uint8_t* nextBottom);
+
 // A row whose settled pixels exceed this share of its columns (1/n) is
 // followed by rows in doubles, kDoubleRun of them before single precision is
 // tried again.
 constexpr std::size_t kManySettledShare = 6;
 constexpr std::size_t kDoubleRun = 32;
 
-template <RowInDoubles InDoubles>
+template <RowInDoubles InDoubles, RowBlend Blend>
 AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
   if (job.source.width >= kWidestSource || job.columnCount >= kWidestSource) {
     portableRowOps().resample(job, bgra);
@@ -478,9 +506,9 @@ AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
     if (plan.columns > 0) {
       const BilinearTap* next = i + 1 < job.rowCount ? &job.rows[i + 1] : nullptr;
       const std::size_t firstByte = plan.firstSource * 4;
-      blendRows(topBytes + firstByte, bottomBytes + firstByte, static_cast<float>(y.wFar), blended.size(),
-                blended.data(), next != nullptr ? job.source.rgba + next->near * sourceRowBytes + firstByte : nullptr,
-                next != nullptr ? job.source.rgba + next->far * sourceRowBytes + firstByte : nullptr);
+      Blend(topBytes + firstByte, bottomBytes + firstByte, static_cast<float>(y.wFar), blended.size(), blended.data(),
+            next != nullptr ? job.source.rgba + next->near * sourceRowBytes + firstByte : nullptr,
+            next != nullptr ? job.source.rgba + next->far * sourceRowBytes + firstByte : nullptr);
       const std::size_t listed =
           exactInSingle(y.wFar) ? sampleRow<true>(blended.data(), plan, mapping, dst, unsettled.data())
                                 : sampleRow<false>(blended.data(), plan, mapping, dst, unsettled.data());
@@ -494,8 +522,8 @@ AVX2 void resampleAvx2(const BilinearResampling& job, std::uint8_t* bgra) {
   }
 }
 
-constexpr BilinearRowOps kAvx2{resampleAvx2<sampleRowInDoubles>};
-constexpr BilinearRowOps kAvx512{resampleAvx2<sampleRowInDoublesAvx512>};
+constexpr BilinearRowOps kAvx2{resampleAvx2<sampleRowInDoubles, blendRows>};
+constexpr BilinearRowOps kAvx512{resampleAvx2<sampleRowInDoublesAvx512, blendRowsAvx512>};
 
 }  // namespace
 
