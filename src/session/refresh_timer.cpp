@@ -67,8 +67,17 @@ void armPollTimer(UINT interval) {
   if (!timerShutdown) pollTimerId = SetTimer(nullptr, 0, interval, onPollTimer);
 }
 
-void rearm(UINT interval = kRefreshIntervalMs) {
-  if (!timerShutdown) restartRefreshTimer(interval);
+// Arms the refresh at the debounce.
+void rearm() {
+  if (!timerShutdown) restartRefreshTimer();
+}
+
+// The drawing a sweep works on: the current one, or null when there is none
+// or refreshes are held back (a plot).
+AcApDocument* sweptDocument() {
+  AcApDocManager* const manager = acDocManagerPtr();
+  if (manager == nullptr || isRefreshSuspended()) return nullptr;
+  return manager->curDocument();
 }
 
 void CALLBACK onRefreshTimer(HWND, UINT, UINT_PTR, DWORD tick);
@@ -107,9 +116,7 @@ void CALLBACK onRefreshTimer(HWND, UINT, UINT_PTR, DWORD tick) {
 void runPollTimer(DWORD tick) {
   killPollTimer();
   if (timerShutdown || viewChangeCount.load() != 0 || refreshPending.load() != 0) return;
-  AcApDocManager* const manager = acDocManagerPtr();
-  if (manager == nullptr || isRefreshSuspended()) return;
-  AcApDocument* const document = manager->curDocument();
+  AcApDocument* const document = sweptDocument();
   if (document == nullptr) return;
   SessionRegistry& registry = SessionRegistry::instance();
   if (!registry.anyAwaitingTile()) return;
@@ -170,9 +177,7 @@ unsigned long long refreshTimerArmed() { return refreshTimerId; }
 void runRefreshTimer() {
   killRefreshTimer();  // one-shot
   if (timerShutdown) return;
-  AcApDocManager* const manager = acDocManagerPtr();
-  if (manager == nullptr || isRefreshSuspended()) return;
-  AcApDocument* const document = manager->curDocument();
+  AcApDocument* const document = sweptDocument();
   if (document == nullptr) return;
   SessionRegistry& registry = SessionRegistry::instance();
   registry.reportDecoderFaults();
