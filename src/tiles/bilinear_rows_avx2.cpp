@@ -110,6 +110,14 @@ struct ColumnPlan {
   std::vector<float> exactUnsettled;  // the unsettled bound in rows of exact weights: none where the column's are exact too
 };
 
+// The next output row's source rows at byte `k` fetched into cache; nothing
+// when there is no next row (null).
+inline void prefetchRows(const std::uint8_t* nextTop, const std::uint8_t* nextBottom, std::size_t k) {
+  if (nextTop == nullptr) return;
+  _mm_prefetch(reinterpret_cast<const char*>(nextTop + k), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(nextBottom + k), _MM_HINT_T0);
+}
+
 // Along y: top + (bottom - top) x fy for `count` channels (a multiple of 4).
 // The source rows of the next output row are fetched meanwhile (null: none),
 // so that they are in cache when it comes: the source is far larger than the
@@ -119,10 +127,7 @@ AVX2 void blendRows(const std::uint8_t* top, const std::uint8_t* bottom, float f
   const __m256 f = _mm256_set1_ps(fy);
   std::size_t k = 0;
   for (; k + 8 <= count; k += 8) {
-    if (nextTop != nullptr && k % 64 == 0) {
-      _mm_prefetch(reinterpret_cast<const char*>(nextTop + k), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(nextBottom + k), _MM_HINT_T0);
-    }
+    if (k % 64 == 0) prefetchRows(nextTop, nextBottom, k);
     const __m256 t = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + k))));
     const __m256 b =
         _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom + k))));
@@ -447,10 +452,7 @@ void blendRowsAvx512(const std::uint8_t* top, const std::uint8_t* bottom, float 
   const __m512 f = _mm512_set1_ps(fy);
   std::size_t k = 0;
   for (; k + 16 <= count; k += 16) {
-    if (nextTop != nullptr && k % 64 == 0) {
-      _mm_prefetch(reinterpret_cast<const char*>(nextTop + k), _MM_HINT_T0);
-      _mm_prefetch(reinterpret_cast<const char*>(nextBottom + k), _MM_HINT_T0);
-    }
+    if (k % 64 == 0) prefetchRows(nextTop, nextBottom, k);
     const __m512 t = widenBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k)));
     const __m512 b = widenBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k)));
     _mm512_storeu_ps(out + k, _mm512_fmadd_ps(_mm512_sub_ps(b, t), f, t));
