@@ -25,6 +25,8 @@ constexpr UINT kPollPhaseMs = kTilePollIntervalMs / 2;
 UINT_PTR refreshTimerId = 0;           // the armed one-shot timer, 0 = none
 UINT_PTR pollTimerId = 0;              // the second poll, armed only while tiles are awaited; 0 = none
 DWORD lastRefreshTick = 0;             // tick count of the refresh timer's last call
+DWORD lastPollTick = 0;                // tick count of the second poll's last call
+bool pollTicked = false;               // the second poll has been called since it was first armed
 bool timerShutdown = false;            // set at unload: nothing arms the timer until the next load
 std::atomic<int> viewChangeCount{0};   // view changes since the last refresh that consumed them
 std::atomic<int> refreshPending{0};    // 1: an adjustment refresh was asked for
@@ -59,6 +61,12 @@ void killPollTimer() {
   pollTimerId = 0;
 }
 
+// Ends the second poll; it starts again in phase with the next refresh.
+void endPolls() {
+  killPollTimer();
+  pollTicked = false;
+}
+
 void CALLBACK onPollTimer(HWND, UINT, UINT_PTR, DWORD tick);
 
 // Arms the second poll `interval` ms from now.
@@ -82,29 +90,39 @@ AcApDocument* sweptDocument() {
 
 void CALLBACK onRefreshTimer(HWND, UINT, UINT_PTR, DWORD tick);
 
-// Both timers poll: the refresh timer at the shortest interval, and the
-// second poll, when it is not polling already, half an interval after it.
-void armPolls() {
+// Both timers poll: the refresh timer `refreshInterval` ms from now, and
+// the second poll, when it is not polling already, half an interval after it.
+void armPolls(UINT refreshInterval) {
   if (timerShutdown) return;
   killRefreshTimer();
-  refreshTimerId = SetTimer(nullptr, 0, kTilePollIntervalMs, onRefreshTimer);
-  if (pollTimerId == 0) armPollTimer(kTilePollIntervalMs + kPollPhaseMs);
+  refreshTimerId = SetTimer(nullptr, 0, refreshInterval, onRefreshTimer);
+  if (pollTimerId == 0) {
+    pollTicked = false;
+    armPollTimer(refreshInterval + kPollPhaseMs);
+  }
 }
 
-// Re-arms while renderers await tiles (polling soon) or have a host-visibility
-// change to apply (at the usual interval); otherwise the timer rests.
-void rearmWhileBusy(const SessionRegistry& registry) {
+// Re-arms while renderers await tiles (polling soon, the refresh timer
+// `refreshInterval` ms from now) or have a host-visibility change to apply
+// (at the usual interval); otherwise the timer rests.
+void rearmWhileBusy(const SessionRegistry& registry, UINT refreshInterval) {
   if (registry.anyAwaitingTile()) {
-    armPolls();
+    armPolls(refreshInterval);
   } else if (registry.anyHostVisibilityPending()) {
     rearm();
   }
 }
 
+// The refresh timer's sweep; when it polls again, it does so `nextPoll` ms from now.
+void sweep(UINT nextPoll);
+
 void CALLBACK onRefreshTimer(HWND, UINT, UINT_PTR, DWORD tick) {
   lastRefreshTick = tick;
   try {
-    runRefreshTimer();
+    // A second poll that came late leaves this call early after it: this
+    // timer waits the longer, so that the two fall apart again.
+    sweep(pollTimerId != 0 && pollTicked ? pollInterval(tick, lastPollTick, kTilePollIntervalMs)
+                                         : kTilePollIntervalMs);
   } catch (...) {
     // Whatever failed (memory, a thread that could not start) drops this
     // sweep only; locks and opened objects were released by their holders.
@@ -125,10 +143,12 @@ void runPollTimer(DWORD tick) {
     if (lock.locked()) registry.pollAll();
   }
   registry.applyHostVisibilityAll();
-  if (registry.anyAwaitingTile()) armPollTimer(secondPollInterval(tick, lastRefreshTick, kTilePollIntervalMs));
+  if (registry.anyAwaitingTile()) armPollTimer(pollInterval(tick, lastRefreshTick, kTilePollIntervalMs));
 }
 
 void CALLBACK onPollTimer(HWND, UINT, UINT_PTR, DWORD tick) {
+  lastPollTick = tick;
+  pollTicked = true;
   try {
     runPollTimer(tick);
   } catch (...) {
@@ -140,7 +160,7 @@ void CALLBACK onPollTimer(HWND, UINT, UINT_PTR, DWORD tick) {
 
 void resetRefreshTimer() {
   killRefreshTimer();
-  killPollTimer();
+  endPolls();
   timerShutdown = false;
   viewChangeCount.exchange(0);
   refreshPending.exchange(0);
@@ -160,21 +180,25 @@ void requestViewRefresh() { noteViewChange(); }
 
 void restartRefreshTimer(unsigned interval) {
   killRefreshTimer();
-  killPollTimer();  // what comes next is a refresh: the polls start again after it
+  endPolls();  // what comes next is a refresh: the polls start again after it
   refreshTimerId = SetTimer(nullptr, 0, interval, onRefreshTimer);
 }
 
 void disarmRefreshTimer() {
   timerShutdown = true;
   killRefreshTimer();
-  killPollTimer();
+  endPolls();
   viewChangeCount.exchange(0);
   refreshPending.exchange(0);
 }
 
 unsigned long long refreshTimerArmed() { return refreshTimerId; }
 
-void runRefreshTimer() {
+void runRefreshTimer() { sweep(kTilePollIntervalMs); }
+
+namespace {
+
+void sweep(UINT nextPoll) {
   killRefreshTimer();  // one-shot
   if (timerShutdown) return;
   AcApDocument* const document = sweptDocument();
@@ -208,8 +232,10 @@ void runRefreshTimer() {
     }
   }
   registry.applyHostVisibilityAll();
-  rearmWhileBusy(registry);
+  rearmWhileBusy(registry, nextPoll);
 }
+
+}  // namespace
 
 void refreshAfterCommand() {
   SessionRegistry& registry = SessionRegistry::instance();
@@ -223,5 +249,5 @@ void refreshAfterCommand() {
   registry.retryFailedAll();
   registry.refreshAdjustmentsAll();
   registry.applyHostVisibilityAll();
-  rearmWhileBusy(registry);
+  rearmWhileBusy(registry, kTilePollIntervalMs);
 }

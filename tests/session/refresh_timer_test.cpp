@@ -201,59 +201,105 @@ TEST_F(RefreshTimer, APlotHoldsDeepZoomStillAndItsEndRefreshes) {
   EXPECT_TRUE(renderer().hasView());
 }
 
+// A 40000 x 40000 image beside the first, and a view of it at one source
+// pixel a screen pixel, refreshed: its region takes far longer to decode
+// than the manual clock takes to step from poll to poll.
+class RefreshTimerAwaitingARegion : public RefreshTimer {
+ protected:
+  void SetUp() override {
+    RefreshTimer::SetUp();
+    const std::wstring bigPath = testsupport::writeProceduralSid(dir, "big.sid", 40000, 40000, "rings");
+    const AcGePoint3d corner(4.0 * kW, 0, 0);
+    const AcDbObjectId big = drawing->addImage(dir.wfile("host.png"), corner, {40000, 0, 0}, {0, 40000, 0});
+    ASSERT_TRUE(registry().registerSession(big, bigPath, corner, {40000, 0, 0}, {0, 40000, 0}));
+    bigRenderer = registry().find(big)->renderer.get();
+    look(4.0 * kW + 20000, 20000, 400);
+    runFor(kRefreshIntervalMs);
+    ASSERT_TRUE(bigRenderer->isAwaitingTile());
+  }
+  // Steps the clock to the next poll, `lateMs` after it falls due, and runs
+  // it; false when the tile arrived or no poll is armed.
+  bool runNextPoll(std::uint64_t lateMs = 0) {
+    if (!bigRenderer->isAwaitingTile()) return false;
+    const std::optional<std::uint64_t> due = os_host::nextTimerDue();
+    EXPECT_TRUE(due.has_value()) << "no poll armed while a tile is awaited";
+    if (!due) return false;
+    os_test::advanceClock(*due + lateMs - GetTickCount64());
+    EXPECT_GT(os_host::pumpMessages(), 0);
+    polls.push_back(*due + lateMs);
+    return true;
+  }
+  // The ms between the polls run, from the `first`th.
+  std::vector<std::uint64_t> spacings(std::size_t first = 1) const {
+    std::vector<std::uint64_t> apart;
+    for (std::size_t i = first; i < polls.size(); ++i) apart.push_back(polls[i] - polls[i - 1]);
+    return apart;
+  }
+
+  DeepZoomRenderer* bigRenderer = nullptr;
+  std::vector<std::uint64_t> polls;  // the ticks at which the polls ran
+};
+
 // While a tile is awaited the two timers poll in turn, half the shortest
 // interval apart; a view change leaves the debounce alone armed, and both
-// rest once the tile is shown. The manual clock steps from poll to poll far
-// faster than the image's region decodes.
-TEST_F(RefreshTimer, WhileATileIsAwaitedTwoTimersPollInTurnHalfAnIntervalApart) {
-  const std::wstring bigPath = testsupport::writeProceduralSid(dir, "big.sid", 40000, 40000, "rings");
-  const AcGePoint3d corner(4.0 * kW, 0, 0);
-  const AcDbObjectId big = drawing->addImage(dir.wfile("host.png"), corner, {40000, 0, 0}, {0, 40000, 0});
-  ASSERT_TRUE(registry().registerSession(big, bigPath, corner, {40000, 0, 0}, {0, 40000, 0}));
-  DeepZoomRenderer& bigRenderer = *registry().find(big)->renderer;
-  look(4.0 * kW + 20000, 20000, 400);  // one source pixel a screen pixel
-  runFor(kRefreshIntervalMs);
-  ASSERT_TRUE(bigRenderer.isAwaitingTile());
-
-  std::vector<std::uint64_t> polls;
-  while (bigRenderer.isAwaitingTile() && polls.size() < 8) {
-    const std::optional<std::uint64_t> due = os_host::nextTimerDue();
-    ASSERT_TRUE(due.has_value()) << "no poll armed while a tile is awaited";
-    os_test::advanceClock(*due - GetTickCount64());
-    ASSERT_GT(os_host::pumpMessages(), 0);
-    polls.push_back(*due);
+// rest once the tile is shown.
+TEST_F(RefreshTimerAwaitingARegion, TwoTimersPollInTurnHalfAnIntervalApart) {
+  while (polls.size() < 8 && runNextPoll()) {
   }
   ASSERT_GE(polls.size(), 4u) << "the region decoded before its polls could be seen";
-  for (std::size_t i = 1; i < polls.size(); ++i) EXPECT_EQ(polls[i] - polls[i - 1], 5u) << "poll " << i;
+  EXPECT_EQ(spacings(), std::vector<std::uint64_t>(polls.size() - 1, 5));
   EXPECT_EQ(os_host::armedTimerCount(), 2u);
   look(4.0 * kW + 20100, 20000, 400);
   EXPECT_EQ(os_host::armedTimerCount(), 1u);  // no poll runs among the changes of a pan
   ASSERT_TRUE(runUntilIdle());
-  EXPECT_TRUE(bigRenderer.tileDrawable().isShown());
+  EXPECT_TRUE(bigRenderer->tileDrawable().isShown());
 }
 
-struct SecondPollCase {
+// A poll that runs late (the main thread was busy) puts the two timers out
+// of phase; whichever then comes early after the other waits the longer, so
+// that after one step they poll half an interval apart again. The refresh
+// timer polls first after the debounce, the second poll after it.
+struct LatePollCase {
   const char* name;
-  std::uint32_t tick, refreshTick;
-  unsigned interval;  // what the second poll waits next
+  std::size_t late;  // the index of the poll that runs 2 ms late
 };
 
-class SecondPoll : public ::testing::TestWithParam<SecondPollCase> {};
+class RefreshTimerPhase : public RefreshTimerAwaitingARegion, public ::testing::WithParamInterface<LatePollCase> {};
 
-TEST_P(SecondPoll, KeepsHalfAnIntervalAfterTheRefreshTimersPolls) {
-  const SecondPollCase& c = GetParam();
-  EXPECT_EQ(secondPollInterval(c.tick, c.refreshTick, 10), c.interval);
+TEST_P(RefreshTimerPhase, IsMendedAfterALatePoll) {
+  const std::size_t late = GetParam().late;
+  for (std::size_t i = 0; i < late + 5; ++i) ASSERT_TRUE(runNextPoll(i == late ? 2 : 0)) << "poll " << i;
+  // The late poll comes 7 ms after the one before it and 3 before the next;
+  // the one after that, 7 again, mends the phase.
+  EXPECT_EQ(spacings(late), (std::vector<std::uint64_t>{7, 3, 7, 5, 5}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Polls, RefreshTimerPhase,
+                         ::testing::Values(LatePollCase{"TheRefreshTimerLate", 2}, LatePollCase{"TheSecondPollLate", 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct PollIntervalCase {
+  const char* name;
+  std::uint32_t tick, otherTick;  // this timer's call, the other's last
+  unsigned interval;              // what this timer waits next
+};
+
+class PollInterval : public ::testing::TestWithParam<PollIntervalCase> {};
+
+TEST_P(PollInterval, KeepsHalfAnIntervalAfterTheOtherTimersPolls) {
+  const PollIntervalCase& c = GetParam();
+  EXPECT_EQ(pollInterval(c.tick, c.otherTick, 10), c.interval);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Phases, SecondPoll,
-    ::testing::Values(SecondPollCase{"HalfAnIntervalAfter", 1005, 1000, 10},
-                      SecondPollCase{"InTheSameTickAsTheRefreshTimer", 1000, 1000, 15},
-                      SecondPollCase{"EarlyAfterALateRefreshTimer", 1002, 1000, 13},
-                      SecondPollCase{"LateIsNotMadeLater", 1008, 1000, 10},
-                      SecondPollCase{"ARefreshTimerPollMissedBetween", 1013, 1000, 12},
-                      SecondPollCase{"AcrossTheTickCountsWrap", 2, 0xFFFFFFFDu, 10},
-                      SecondPollCase{"EarlyAcrossTheWrap", 1, 0xFFFFFFFFu, 13}),
+    Phases, PollInterval,
+    ::testing::Values(PollIntervalCase{"HalfAnIntervalAfter", 1005, 1000, 10},
+                      PollIntervalCase{"InTheSameTickAsTheOther", 1000, 1000, 15},
+                      PollIntervalCase{"EarlyAfterALateOther", 1002, 1000, 13},
+                      PollIntervalCase{"LateIsNotMadeLater", 1008, 1000, 10},
+                      PollIntervalCase{"APollOfTheOtherMissedBetween", 1013, 1000, 12},
+                      PollIntervalCase{"AcrossTheTickCountsWrap", 2, 0xFFFFFFFDu, 10},
+                      PollIntervalCase{"EarlyAcrossTheWrap", 1, 0xFFFFFFFFu, 13}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RefreshTimer, AfterUnloadNothingArmsTheTimerUntilTheNextLoad) {
