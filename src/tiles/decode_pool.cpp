@@ -269,13 +269,17 @@ void DecodePool::workerLoop() {
     }
     // Stopping wins over queued work: it comes only when no loader is left.
     if (stopping) return;
-    // Pieces first: a view waits for them.
-    if (PieceBatch* batch = batchWithPieceLocked()) {
-      decodeOnePieceLocked(*batch, lock);
-      continue;
-    }
-
+    // A region a view waits for that no thread has taken goes before the
+    // pieces of one being decoded: a thread on a region of its own keeps
+    // busy to its end, where a helper that joined late would leave the
+    // region's owner waiting for the helper's last piece.
     const auto found = nextRunnableLocked();
+    if (found == jobs.end() || found->request.background) {
+      if (PieceBatch* batch = batchWithPieceLocked()) {
+        decodeOnePieceLocked(*batch, lock);
+        continue;
+      }
+    }
     const Job next = *found;
     jobs.erase(found);
     TileLoader& loader = *next.loader;

@@ -1,6 +1,7 @@
 // The decode pool shared by the loaders of every image: its thread count,
 // one decode at a time per image, regions of several images at once, stale and abandoned requests dropped at
-// once, and one cache budget over all images.
+// once, a region no thread has taken before the pieces of one being decoded,
+// and one cache budget over all images.
 #include "tiles/decode_pool.h"
 #include "tiles/tile_loader.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -21,6 +23,7 @@
 namespace {
 
 using OrvelleCore::CacheKey;
+using OrvelleCore::CachedTile;
 
 // One image's decoder: 1 x 1 tiles of `side` x `side` pixels... counted, and
 // checked never to be entered by two threads at once.
@@ -195,6 +198,58 @@ TEST(DecodePool, RegionsOfTwoImagesTakeTheViewThreadsOverviewsOneThread) {
     ASSERT_TRUE(eventually([&] { return a.lookup(keyAt(0)) && b.lookup(keyAt(0)); }));
     EXPECT_EQ(most.load(), c.atOnce);
   }
+}
+
+// Two view threads on the pieces of one image's region (four blocks, so four
+// pieces), when a second image asks for its region: of the two threads that
+// then finish a piece, the region's own goes on with its next piece and the
+// other takes the second image's region, rather than a third piece of the
+// first, after which the region's owner would wait for it.
+TEST(DecodePool, AThreadFreeTakesARegionNoThreadHasTakenBeforeAnotherPiece) {
+  DecodePool pool(1 << 20, 1, 2);
+  std::mutex startsMutex;
+  std::condition_variable started;
+  std::vector<int> starts;  // the image of each decode, in the order they started
+  std::size_t finishing = 0;  // decodes allowed to end, in the order they started
+  const auto decodeOf = [&](int image) -> TileDecodeIntoFn {
+    return [&, image](const CacheKey&, const RgbaRows& into) {
+      std::unique_lock<std::mutex> lock(startsMutex);
+      const std::size_t index = starts.size();
+      starts.push_back(image);
+      started.notify_all();
+      started.wait(lock, [&] { return index < finishing; });
+      for (std::int32_t row = 0; row < into.height; ++row) std::memset(into.rgba + row * into.rowBytes, image, into.width * 4u);
+      return true;
+    };
+  };
+  const auto waitForStarts = [&](std::size_t count) {
+    std::unique_lock<std::mutex> lock(startsMutex);
+    return started.wait_for(lock, std::chrono::seconds(5), [&] { return starts.size() >= count; });
+  };
+  const BlockGrid grid{16, 64, 64};
+  TileLoader first(pool, TileDecodeFn{}, grid, DecodeCalls::Concurrent, decodeOf(1));
+  TileLoader second(pool, TileDecodeFn{}, grid, DecodeCalls::Concurrent, decodeOf(2));
+  const CacheKey region{1.0, 0, 0, 32, 32};
+
+  first.requestRegion(region);
+  ASSERT_TRUE(waitForStarts(2)) << "both threads on the first region's pieces";
+  second.requestRegion(region);
+  {
+    std::lock_guard<std::mutex> lock(startsMutex);
+    finishing = 2;
+  }
+  started.notify_all();
+  ASSERT_TRUE(waitForStarts(4));
+  {
+    std::lock_guard<std::mutex> lock(startsMutex);
+    EXPECT_EQ((std::multiset<int>{starts[2], starts[3]}), (std::multiset<int>{1, 2}));
+    finishing = 100;
+  }
+  started.notify_all();
+  std::shared_ptr<const CachedTile> a, b;
+  ASSERT_TRUE(eventually([&] { return (a = first.lookup(region)) && (b = second.lookup(region)); }));
+  EXPECT_EQ(a->pixels.front(), 1);
+  EXPECT_EQ(b->pixels.back(), 2);
 }
 
 TEST(DecodePool, OneBudgetForEveryImageLeastRecentlyUsedFirstOut) {
