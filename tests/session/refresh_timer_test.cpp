@@ -202,12 +202,13 @@ TEST_F(RefreshTimer, APlotHoldsDeepZoomStillAndItsEndRefreshes) {
 }
 
 // A 40000 x 40000 image beside the first, and a view of it at one source
-// pixel a screen pixel, refreshed: its region takes far longer to decode
-// than the manual clock takes to step from poll to poll.
+// pixel a screen pixel, refreshed: its region's decode is held until the
+// test lets it go, however the manual clock steps from poll to poll.
 class RefreshTimerAwaitingARegion : public RefreshTimer {
  protected:
   void SetUp() override {
     RefreshTimer::SetUp();
+    lti_test::holdReads(true);
     const std::wstring bigPath = testsupport::writeProceduralSid(dir, "big.sid", 40000, 40000, "rings");
     const AcGePoint3d corner(4.0 * kW, 0, 0);
     const AcDbObjectId big = drawing->addImage(dir.wfile("host.png"), corner, {40000, 0, 0}, {0, 40000, 0});
@@ -216,6 +217,10 @@ class RefreshTimerAwaitingARegion : public RefreshTimer {
     look(4.0 * kW + 20000, 20000, 400);
     runFor(kRefreshIntervalMs);
     ASSERT_TRUE(bigRenderer->isAwaitingTile());
+  }
+  void TearDown() override {
+    lti_test::holdReads(false);  // before the sessions go, which wait for their decodes
+    RefreshTimer::TearDown();
   }
   // Steps the clock to the next poll, `lateMs` after it falls due, and runs
   // it; false when the tile arrived or no poll is armed.
@@ -244,13 +249,12 @@ class RefreshTimerAwaitingARegion : public RefreshTimer {
 // interval apart; a view change leaves the debounce alone armed, and both
 // rest once the tile is shown.
 TEST_F(RefreshTimerAwaitingARegion, TwoTimersPollInTurnHalfAnIntervalApart) {
-  while (polls.size() < 8 && runNextPoll()) {
-  }
-  ASSERT_GE(polls.size(), 4u) << "the region decoded before its polls could be seen";
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(runNextPoll()) << "poll " << i;
   EXPECT_EQ(spacings(), std::vector<std::uint64_t>(polls.size() - 1, 5));
   EXPECT_EQ(os_host::armedTimerCount(), 2u);
   look(4.0 * kW + 20100, 20000, 400);
   EXPECT_EQ(os_host::armedTimerCount(), 1u);  // no poll runs among the changes of a pan
+  lti_test::holdReads(false);
   ASSERT_TRUE(runUntilIdle());
   EXPECT_TRUE(bigRenderer->tileDrawable().isShown());
 }

@@ -129,6 +129,7 @@ Status SidReader::open(const LizardTech::LTFileSpec& file) {
 }
 
 LT_STATUS SidReader::decodeScene(const LizardTech::LTIScene& scene, LizardTech::LTISceneBuffer& buffer) {
+  waitWhileReadsHeld();
   if (takeReadFailure()) return kStsInjectedReadFailure;
   if (!m_tiles) return kStsNotInitialized;
   deliverPendingDecodeFault(m_file);

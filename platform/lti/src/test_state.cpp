@@ -18,7 +18,9 @@
 #endif
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 namespace lti_impl {
 
@@ -28,6 +30,7 @@ std::atomic<int> g_failOpens{0};    // opens still to fail
 std::atomic<int> g_failReads{0};    // reads still to fail
 std::atomic<int> g_failCreates{0};  // creates still to fail
 std::atomic<int> g_liveReaders{0};  // created and not yet released
+std::atomic<bool> g_holdReads{false};  // reads wait while set
 std::atomic<int> g_faultsDelivered{0};
 
 // Faults still to deliver at one site of one file.
@@ -77,6 +80,9 @@ bool arm(PendingFaults& faults, const std::wstring& file, int count, lti_test::F
 bool takeOpenFailure() { return take(g_failOpens); }
 bool takeReadFailure() { return take(g_failReads); }
 bool takeCreateFailure() { return take(g_failCreates); }
+void waitWhileReadsHeld() {
+  while (g_holdReads.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 void readerCreated() { ++g_liveReaders; }
 void readerDestroyed() { --g_liveReaders; }
 
@@ -122,6 +128,7 @@ namespace lti_test {
 void failNextOpens(int count) { lti_impl::g_failOpens = count; }
 void failNextReads(int count) { lti_impl::g_failReads = count; }
 void failNextCreates(int count) { lti_impl::g_failCreates = count; }
+void holdReads(bool held) { lti_impl::g_holdReads = held; }
 
 bool faultNextOpens(const std::wstring& file, int count, Fault kind, std::uint32_t code) {
   return lti_impl::arm(lti_impl::g_openFaults, file, count, kind, code);
@@ -135,6 +142,7 @@ void resetFailures() {
   lti_impl::g_failOpens = 0;
   lti_impl::g_failReads = 0;
   lti_impl::g_failCreates = 0;
+  lti_impl::g_holdReads = false;
   std::lock_guard lock(lti_impl::g_faultMutex);
   lti_impl::g_openFaults = {};
   lti_impl::g_decodeFaults = {};

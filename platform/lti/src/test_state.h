@@ -10,6 +10,8 @@ namespace lti_impl {
 bool takeOpenFailure();
 bool takeReadFailure();
 bool takeCreateFailure();
+// Returns once reads are not held.
+void waitWhileReadsHeld();
 
 // A file's identity on disk.
 struct FileIdentity {

@@ -16,6 +16,9 @@ namespace lti_test {
 void failNextOpens(int count);
 // The next `count` calls of read (on any reader) fail with a non-zero status.
 void failNextReads(int count);
+// While held, every read (on any reader) waits before it decodes: a test
+// then steps through what happens while a decode is under way.
+void holdReads(bool held);
 // The next `count` calls of MrSIDImageReader::create return null.
 void failNextCreates(int count);
 // How an injected fault leaves the library.
@@ -32,7 +35,7 @@ bool faultNextDecodes(const std::wstring& file, int count, Fault kind, std::uint
 // Faults delivered since the process started.
 int faultsDelivered();
 
-// Clears every pending injected failure and fault.
+// Clears every pending injected failure and fault, and lets held reads go.
 void resetFailures();
 
 // Tiles this reader has decoded since it was initialised, by pyramid level
