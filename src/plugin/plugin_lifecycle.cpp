@@ -7,6 +7,7 @@
 #include "plugin/commands.h"
 #include "plugin/host_scope.h"
 #include "plugin/module_folder.h"
+#include "tiles/picture_memory.h"
 #include "tiles/tile_drawable.h"
 #include "session/document_reactor.h"
 #include "session/refresh_timer.h"
@@ -152,6 +153,7 @@ void loadApplication(void* appId) {
   OrvelleTileDrawable::rxInit();
   acrxBuildClassHierarchy();
   resetRefreshTimer();  // an unload stopped it for good; this load may arm it again
+  PictureMemory::shared().setKeeping(true);
   if (moduleFolder[0] != L'\0') AddDllDirectory(moduleFolder);
   if (auto* linker = registryEntry<AcRxDynamicLinker>(L"DynamicLinker")) {
     linker->unlockApplication(appId);
@@ -189,6 +191,9 @@ void unloadApplication() {
   unregisterPlotReactor();
   dropPlotImagesAndSessions();
   unregisterViewportReactor();
+  // The pictures' buffers go back to the heap, and those of pictures the host
+  // still holds will as they go.
+  PictureMemory::shared().setKeeping(false);
   // Last: no drawable of the plug-in is left to name its class.
   deleteAcRxClass<OrvelleTileDrawable>();
 }
