@@ -3,26 +3,27 @@
 //
 // A picture of a few megabytes in memory the process has not touched yet
 // costs a page fault for every page before composition can fill it: an
-// overview of 1563 x 1563 pixels takes 3 to 8 ms so, against 0.8 ms in
+// overview of 1563 x 1563 pixels then takes several times as long as in
 // memory touched before, on the host's main thread. A heap may hand blocks
 // that large back to the system as they are freed (the platform's does), so
-// that every image coming on screen pays it again. The buffers of pictures that go (an
-// image leaving the screen, a view left, a picture dropped for the budget)
-// are kept instead, up to a bound, most recent last, and each is taken
-// again by a picture of its size or of at most a quarter less. Buffers
-// below kMinKept come and go with the heap, which reuses them itself.
+// that every image coming on screen would pay it again. The buffers of
+// pictures that go (an image leaving the screen, a view left, a picture
+// dropped for the budget) are kept instead, up to a bound, most recent
+// last, and each is taken again by a picture of its size or of at most a
+// quarter less. Buffers below kMinKept come and go with the heap, which
+// reuses them itself.
 //
 // Thread safety: every member is guarded by `mutex`, a leaf lock (nothing
 // but the heap is called with it held); buffers may be taken and given
 // back on any thread.
 #pragma once
 
+#include "tiles/default_init_allocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <new>
-#include <type_traits>
-#include <utility>
 #include <vector>
 
 class PictureMemory {
@@ -72,14 +73,17 @@ class PictureMemory {
   bool keeping = true;            // buffers given back are kept
 };
 
-// std::allocator for the bytes of a composed picture, except that an element
-// made without a value is left uninitialised (composition writes every byte)
-// and that buffers of kMinKept bytes and more come from, and go back to,
+// DefaultInitAllocator for the bytes of a composed picture, except that
+// buffers of kMinKept bytes and more come from, and go back to,
 // PictureMemory::shared().
 // Thread safety: stateless, as std::allocator.
 template <class T>
-struct PictureAllocator {
+struct PictureAllocator : DefaultInitAllocator<T> {
   using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = PictureAllocator<U>;
+  };
 
   PictureAllocator() = default;
   template <class U>
@@ -88,23 +92,11 @@ struct PictureAllocator {
   T* allocate(std::size_t n) {
     if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
     const std::size_t bytes = n * sizeof(T);
-    if (bytes < PictureMemory::kMinKept) return static_cast<T*>(::operator new(bytes));
+    if (bytes < PictureMemory::kMinKept) return DefaultInitAllocator<T>::allocate(n);
     return static_cast<T*>(PictureMemory::takeShared(bytes));
   }
   void deallocate(T* p, std::size_t n) noexcept {
-    const std::size_t bytes = n * sizeof(T);
-    if (bytes < PictureMemory::kMinKept) return ::operator delete(p);
+    if (n * sizeof(T) < PictureMemory::kMinKept) return DefaultInitAllocator<T>::deallocate(p, n);
     PictureMemory::giveShared(p);
   }
-  template <class U>
-  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <class U, class... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-
-  friend bool operator==(const PictureAllocator&, const PictureAllocator&) noexcept { return true; }
-  friend bool operator!=(const PictureAllocator&, const PictureAllocator&) noexcept { return false; }
 };
