@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -209,8 +210,15 @@ TEST(DecodePool, AThreadFreeTakesARegionNoThreadHasTakenBeforeAnotherPiece) {
   DecodePool pool(1 << 20, 1, 2);
   std::mutex startsMutex;
   std::condition_variable started;
-  std::vector<int> starts;  // the image of each decode, in the order they started
+  std::vector<int> starts;    // the image of each decode, in the order they started
   std::size_t finishing = 0;  // decodes allowed to end, in the order they started
+  const auto letEnd = [&](std::size_t count) {
+    {
+      std::lock_guard<std::mutex> lock(startsMutex);
+      finishing = count;
+    }
+    started.notify_all();
+  };
   const auto decodeOf = [&](int image) -> TileDecodeIntoFn {
     return [&, image](const CacheKey&, const RgbaRows& into) {
       std::unique_lock<std::mutex> lock(startsMutex);
@@ -218,7 +226,8 @@ TEST(DecodePool, AThreadFreeTakesARegionNoThreadHasTakenBeforeAnotherPiece) {
       starts.push_back(image);
       started.notify_all();
       started.wait(lock, [&] { return index < finishing; });
-      for (std::int32_t row = 0; row < into.height; ++row) std::memset(into.rgba + row * into.rowBytes, image, into.width * 4u);
+      for (std::int32_t row = 0; row < into.height; ++row)
+        std::memset(into.rgba + row * into.rowBytes, image, into.width * 4u);
       return true;
     };
   };
@@ -229,23 +238,23 @@ TEST(DecodePool, AThreadFreeTakesARegionNoThreadHasTakenBeforeAnotherPiece) {
   const BlockGrid grid{16, 64, 64};
   TileLoader first(pool, TileDecodeFn{}, grid, DecodeCalls::Concurrent, decodeOf(1));
   TileLoader second(pool, TileDecodeFn{}, grid, DecodeCalls::Concurrent, decodeOf(2));
+  // Every decode ends before the loaders go, whatever check failed.
+  struct EndAll {
+    std::function<void()> end;
+    ~EndAll() { end(); }
+  } endAll{[&] { letEnd(1000); }};
   const CacheKey region{1.0, 0, 0, 32, 32};
 
   first.requestRegion(region);
   ASSERT_TRUE(waitForStarts(2)) << "both threads on the first region's pieces";
   second.requestRegion(region);
-  {
-    std::lock_guard<std::mutex> lock(startsMutex);
-    finishing = 2;
-  }
-  started.notify_all();
+  letEnd(2);
   ASSERT_TRUE(waitForStarts(4));
   {
     std::lock_guard<std::mutex> lock(startsMutex);
     EXPECT_EQ((std::multiset<int>{starts[2], starts[3]}), (std::multiset<int>{1, 2}));
-    finishing = 100;
   }
-  started.notify_all();
+  letEnd(1000);
   std::shared_ptr<const CachedTile> a, b;
   ASSERT_TRUE(eventually([&] { return (a = first.lookup(region)) && (b = second.lookup(region)); }));
   EXPECT_EQ(a->pixels.front(), 1);
