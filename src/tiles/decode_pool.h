@@ -15,8 +15,8 @@
 // decode at once, each through a reader of its own (runPieces): up to the
 // pool's view threads then decode, and as many regions of different images
 // a view waits for may decode at once (a thread free takes such a region
-// before it helps with the pieces of another); background requests use at most its
-// thread count (one image a thread). The extra readers that opens are
+// before it helps with the pieces of another); background requests use at
+// most its thread count (one image a thread). The extra readers that opens are
 // bounded and counted against the cache's budget (admitReader), and readers
 // idle for a while are closed by a thread with nothing else to do. The
 // threads run below normal priority, so that the host's main thread never
