@@ -310,7 +310,9 @@ AVX2 std::size_t settle(const BilinearResampling& job, const BilinearTap& y, con
 
 // A source row along x in doubles for `count` columns, two columns a vector:
 // P(near) x wNear + P(far) x wFar, as interpolateInDoubles. `weights` holds
-// 16 doubles a pair of columns: wNear four times for each, then wFar.
+// each column's wNear and wFar, spread to its four channels here: laid out
+// by channel they would take twice the bytes of the row they make, read
+// again from the next cache level for every row.
 AVX512 void interpolateRowAvx512(const std::uint8_t* rgba, const BilinearTap* columns, std::size_t count,
                                  const double* weights, double* out) {
   std::size_t j = 0;
@@ -323,9 +325,10 @@ AVX512 void interpolateRowAvx512(const std::uint8_t* rgba, const BilinearTap* co
     const __m128i all = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
     const __m512d nearPixels = _mm512_maskz_cvtepi32_pd(0xff, _mm256_cvtepu8_epi32(all));
     const __m512d farPixels = _mm512_maskz_cvtepi32_pd(0xff, _mm256_cvtepu8_epi32(_mm_srli_si128(all, 8)));
-    const double* w = weights + j * 8;
-    _mm512_storeu_pd(out + j * 4, _mm512_add_pd(_mm512_mul_pd(nearPixels, _mm512_loadu_pd(w)),
-                                                _mm512_mul_pd(farPixels, _mm512_loadu_pd(w + 8))));
+    const double* w = weights + j * 2;  // wNear, wFar of column j, then of column j + 1
+    const __m512d wNear = _mm512_mask_broadcastsd_pd(_mm512_set1_pd(w[0]), 0xf0, _mm_load_sd(w + 2));
+    const __m512d wFar = _mm512_mask_broadcastsd_pd(_mm512_set1_pd(w[1]), 0xf0, _mm_load_sd(w + 3));
+    _mm512_storeu_pd(out + j * 4, _mm512_add_pd(_mm512_mul_pd(nearPixels, wNear), _mm512_mul_pd(farPixels, wFar)));
   }
   if (j < count) _mm256_storeu_pd(out + j * 4, interpolateInDoubles(rgba, columns[j]));
 }
@@ -350,7 +353,7 @@ class DoubleRows {
     const std::uint8_t* rgba = job.source.rgba + sourceRow * job.source.width * 4;
     double* out = slot(s);
     if (wide)
-      interpolateRowAvx512(rgba, job.columns, job.columnCount, pairWeights.data(), out);
+      interpolateRowAvx512(rgba, job.columns, job.columnCount, columnWeights.data(), out);
     else
       for (std::size_t j = 0; j < job.columnCount; ++j)
         _mm256_storeu_pd(out + j * 4, interpolateInDoubles(rgba, job.columns[j]));
@@ -362,20 +365,18 @@ class DoubleRows {
   void start() {
     rows.resize(2 * job.columnCount * 4);
     if (!wide) return;
-    pairWeights.resize(job.columnCount / 2 * 16);
-    for (std::size_t j = 0; j + 2 <= job.columnCount; j += 2)
-      for (std::size_t k = 0; k < 2; ++k)
-        for (std::size_t c = 0; c < 4; ++c) {
-          pairWeights[j * 8 + k * 4 + c] = job.columns[j + k].wNear;
-          pairWeights[j * 8 + 8 + k * 4 + c] = job.columns[j + k].wFar;
-        }
+    columnWeights.resize(job.columnCount * 2);
+    for (std::size_t j = 0; j < job.columnCount; ++j) {
+      columnWeights[j * 2] = job.columns[j].wNear;
+      columnWeights[j * 2 + 1] = job.columns[j].wFar;
+    }
   }
   double* slot(int s) { return rows.data() + static_cast<std::size_t>(s) * job.columnCount * 4; }
 
   const BilinearResampling& job;               // the source and its taps
   const bool wide;                             // rows interpolated with AVX-512
   std::vector<double> rows;                    // two interpolated rows, back to back; allocated when first needed
-  std::vector<double> pairWeights;             // the columns' weights as interpolateRowAvx512 reads them
+  std::vector<double> columnWeights;             // the columns' weights as interpolateRowAvx512 reads them
   std::size_t held[2] = {SIZE_MAX, SIZE_MAX};  // source row in each slot; SIZE_MAX = none
 };
 
