@@ -1,9 +1,10 @@
 #include "tiles/resample_to_bgra.h"
 
+#include "tiles/bgra_order.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -21,29 +22,19 @@ BilinearTap tapAt(std::int64_t outIndex, double scale, std::int64_t sourceSize) 
 }
 
 // Same size: every sampling point falls on a source pixel (weights exactly 1
-// and 0), so each output byte is a source byte, mapped on the way.
+// and 0), so each output byte is a source byte, mapped on the way: each row
+// reordered, then mapped while it is in cache.
 void copySameSize(const CachedTile& tile, std::uint8_t* out, const BgraMapping& mapping) {
   const std::size_t rowBytes = static_cast<std::size_t>(tile.width) * 4;
   const std::size_t height = static_cast<std::size_t>(tile.height);
+  const BgraRowMap vectorMap = mapping.tone != nullptr ? vectorBgraRowMap() : nullptr;
   for (std::size_t i = 0; i < height; ++i) {
-    const std::uint8_t* src = tile.pixels.data() + i * rowBytes;
     std::uint8_t* dst = out + (height - 1 - i) * rowBytes;
-    if (mapping.tone != nullptr) {
-      const ToneTable& t = *mapping.tone;
-      for (std::size_t k = 0; k < rowBytes; k += 4) {
-        const std::uint8_t mapped[4] = {t[src[k + 2]], t[src[k + 1]], t[src[k]],
-                                        mapping.alpha < 0 ? src[k + 3] : static_cast<std::uint8_t>(mapping.alpha)};
-        std::memcpy(dst + k, mapped, 4);
-      }
-      continue;
-    }
-    for (std::size_t k = 0; k < rowBytes; k += 4) {
-      dst[k] = src[k + 2];
-      dst[k + 1] = src[k + 1];
-      dst[k + 2] = src[k];
-      dst[k + 3] = src[k + 3];
-    }
-    mapBgraRow(dst, rowBytes, mapping);  // fade alone
+    rgbaRowToBgra(tile.pixels.data() + i * rowBytes, dst, rowBytes);
+    if (vectorMap != nullptr)
+      vectorMap(dst, rowBytes, mapping);
+    else
+      mapBgraRow(dst, rowBytes, mapping);
   }
 }
 
