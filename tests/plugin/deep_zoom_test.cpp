@@ -58,9 +58,13 @@ TEST_F(DeepZoom, AZoomedWindowShowsTheFilesOwnPixelsWhereTheHostCopyIsBlurred) {
   const int x = kSide / 2, top = kSide / 2 - 225;
   const std::string window = "ZOOM W " + std::to_string(x) + "," + std::to_string(kSide / 2) + " " +
                              std::to_string(x + 400) + "," + std::to_string(kSide / 2 + 225) + "\n";
-  const std::string out = host(window + "SCREENSHOT " + dir.file("before.png") + "\nWAIT IDLE\nSCREENSHOT " +
-                               dir.file("after.png") + "\nARX UNLOAD\n");
+  // The decoder's reads are held while the first screenshot is taken: it
+  // shows the host's copy however soon a decode would have ended.
+  const std::string out = host("DECODERHOLD ON\n" + window + "SCREENSHOT " + dir.file("before.png") +
+                               "\nDECODERHOLD OFF\nWAIT IDLE\nSCREENSHOT " + dir.file("after.png") +
+                               "\nARX UNLOAD\n");
   EXPECT_EQ(out.find("still armed"), std::string::npos) << out;
+  EXPECT_EQ(out.find("DECODERHOLD:"), std::string::npos) << out;
   const auto expected = expectedScreen(x, top, 400, 225, 2);
   const atil_host::HostImage after = picture("after.png");
   ASSERT_EQ(after.width, 800);

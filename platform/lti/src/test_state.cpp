@@ -164,3 +164,5 @@ int lti_test_fault_next(int atOpen, const wchar_t* file, int count, int processo
                                  : lti_test::faultNextDecodes(file, count, kind, code);
   return armed ? 1 : 0;
 }
+
+void lti_test_hold_reads(int held) { lti_test::holdReads(held != 0); }

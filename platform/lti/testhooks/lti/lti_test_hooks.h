@@ -53,3 +53,5 @@ int liveReaders();
 // Returns 1 when armed, 0 when the file does not exist.
 extern "C" int lti_test_fault_next(int atOpen, const wchar_t* file, int count, int processorFault,
                                    std::uint32_t code);
+// holdReads by a C name, for the same programs: reads wait while `held` is non-zero.
+extern "C" void lti_test_hold_reads(int held);
