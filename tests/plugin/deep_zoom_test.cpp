@@ -187,7 +187,9 @@ TEST_F(DeepZoomEditsOverReducedCopy, DetailFollowsMovesSavesReopensErasesAndUnlo
   const std::string window = "ZOOM W " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(x + 400) +
                              "," + std::to_string(y + 225) + "\n";
   auto shot = [this](const char* name) { return "SCREENSHOT " + dir.file(name) + "\n"; };
-  const std::string out = host(window + shot("host_copy.png") + "WAIT IDLE\n" + shot("sharp.png") +
+  // The first screenshot is taken with the decoder's reads held, as above.
+  const std::string out = host("DECODERHOLD ON\n" + window + shot("host_copy.png") + "DECODERHOLD OFF\nWAIT IDLE\n" +
+                               shot("sharp.png") +
                                "MOVE LAST 100,0\nWAIT IDLE\n" + shot("moved.png") +
                                "SAVE " + dir.file("one.dwg") + "\nWAIT IDLE\n" + shot("saved.png") +
                                "ERASE LAST\nWAIT IDLE\n" + shot("erased.png") +
@@ -196,6 +198,7 @@ TEST_F(DeepZoomEditsOverReducedCopy, DetailFollowsMovesSavesReopensErasesAndUnlo
                                "ARX UNLOAD\n" + shot("unloaded.png"));
   EXPECT_EQ(out.find("still armed"), std::string::npos) << out;
   EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+  EXPECT_EQ(out.find("DECODERHOLD:"), std::string::npos) << out;
   const auto atOrigin = expectedScreen(x, top, 400, 225, 2);
   const auto movedRight = expectedScreen(x - 100, top, 400, 225, 2);
   // The host's copy alone is far from the file's pixels; the detail is them.
