@@ -305,7 +305,8 @@ std::shared_ptr<const CachedTile> TileLoader::decodeRegion(const TileRequest& as
                                                            std::unique_lock<std::mutex>& lock) {
   if (decodesInPieces(asked)) {
     const LevelRect whole = levelRectOf(asked.key, blocks);
-    const std::vector<LevelRect> pieces = blockPiecesLargestFirst(whole, blocks.side);
+    const std::vector<LevelRect> pieces =
+        blockPiecesLargestFirst(whole, blocks.side, static_cast<std::size_t>(pool->viewThreadCount()));
     if (pieces.size() > 1) {
       // Each piece straight into its rows of the region.
       std::shared_ptr<CachedTile> region;
