@@ -23,6 +23,7 @@
 // that no thread starts a whole block's part while the others run out of
 // work; the cut lines stay those of the decoder's squares where a half
 // block is a multiple of them. The pieces cover the region exactly; among
-// pieces of one size, row by row, top to bottom and left to right. Empty
-// for an empty region; the region itself when `side` is below 1.
+// pieces of one size, row by row, top to bottom and left to right (the
+// halves after the parts left whole). Empty for an empty region; the region
+// itself when `side` is below 1.
 std::vector<LevelRect> blockPiecesLargestFirst(const LevelRect& region, std::int64_t side, std::size_t threads = 1);
